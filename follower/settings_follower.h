@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "follower/event.h"
+#include "platform/services.h"
+
+namespace sf {
+
+// Follows the Settings window and tells the parent, on standard output, where the guidance
+// panel should stand or that it should be hidden. Ends the application when the parent is
+// gone, the lifetime is over, or Settings is gone. Main thread only.
+class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
+ public:
+  static constexpr double tickInterval = 0.3;
+  static constexpr double maxLifetime = 300;
+  static constexpr double settingsGracePeriod = 10;
+  static constexpr std::string_view settingsBundleIdentifier = "com.apple.systempreferences";
+
+  SettingsFollower(platform::Application& application, platform::ProcessId parentPID);
+
+  // Schedules the tick timer, writes "ready" and runs the first tick at once. Called once;
+  // the follower must be owned by a shared_ptr, which the timer watches weakly.
+  void startFollowing();
+
+  bool hasSeenSettings() const { return sawSettings; }
+  const std::string& lastEventText() const { return lastEvent; }
+
+ private:
+  // One tick: liveness, lifetime, Settings' presence, the frontmost gate, then the window.
+  void update();
+  // The event of the window stage: the placement under the Settings window, or hidden.
+  Event followWindow(platform::ProcessId settingsPID);
+  // Writes the event unless it repeats the last one. False when the write failed and the
+  // application was terminated.
+  bool publish(const Event& event);
+
+  platform::Application& application;
+  platform::ProcessId parentPID;
+  std::shared_ptr<platform::Timer> timer;
+  bool sawSettings = false;
+  double start;
+  std::string lastEvent;
+};
+
+}  // namespace sf

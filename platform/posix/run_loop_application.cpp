@@ -1,0 +1,112 @@
+#include "platform/posix/run_loop_application.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace sf::platform {
+
+class RunLoopApplication::RepeatingTimer final : public Timer {
+ public:
+  RepeatingTimer(Clock::duration interval, std::function<void()> callback)
+      : interval_(interval), nextFire_(Clock::now() + interval), callback_(std::move(callback)) {}
+
+  void invalidate() override { valid_ = false; }
+  bool valid() const { return valid_; }
+  Clock::time_point nextFire() const { return nextFire_; }
+
+  // Fires once and schedules the next firing on the timer's own grid; firings missed
+  // while the loop was busy are dropped rather than run in a burst.
+  void fire(Clock::time_point now) {
+    nextFire_ += interval_;
+    if (nextFire_ <= now) {
+      nextFire_ = now + interval_;
+    }
+    callback_();
+  }
+
+ private:
+  Clock::duration interval_;
+  Clock::time_point nextFire_;
+  std::function<void()> callback_;
+  bool valid_ = true;
+};
+
+RunLoopApplication::RunLoopApplication(std::unique_ptr<Desktop> desktop)
+    : desktop_(std::move(desktop)) {}
+
+std::shared_ptr<Timer> RunLoopApplication::scheduleRepeatingTimer(double intervalSeconds,
+                                                                  std::function<void()> callback) {
+  const auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(std::max(intervalSeconds, 0.0001)));
+  auto timer = std::make_shared<RepeatingTimer>(interval, std::move(callback));
+  timers_.push_back(timer);
+  return timer;
+}
+
+void RunLoopApplication::dispatchToMain(std::function<void()> work) {
+  {
+    const std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(work));
+  }
+  queueChanged_.notify_one();
+}
+
+void RunLoopApplication::dispatchToBackground(std::function<void()> work) {
+  // The thread may stay blocked (on standard input, say) until the process ends.
+  std::thread(std::move(work)).detach();
+}
+
+void RunLoopApplication::terminate() {
+  terminated_ = true;
+}
+
+std::optional<RunLoopApplication::Clock::time_point> RunLoopApplication::fireDueTimers() {
+  std::erase_if(timers_, [](const auto& t) { return !t->valid(); });
+  // A copy: a callback may schedule or invalidate timers.
+  const auto timers = timers_;
+  std::optional<Clock::time_point> next;
+  for (const auto& timer : timers) {
+    if (terminated_) {
+      return std::nullopt;
+    }
+    if (!timer->valid()) {
+      continue;
+    }
+    const auto now = Clock::now();
+    if (timer->nextFire() <= now) {
+      timer->fire(now);
+    }
+    if (timer->valid()) {
+      next = next ? std::min(*next, timer->nextFire()) : timer->nextFire();
+    }
+  }
+  return next;
+}
+
+void RunLoopApplication::run() {
+  while (!terminated_) {
+    const auto deadline = fireDueTimers();
+    if (terminated_) {
+      break;
+    }
+    std::function<void()> work;
+    {
+      std::unique_lock lock(queueMutex_);
+      const auto ready = [this] { return !queue_.empty(); };
+      if (deadline) {
+        queueChanged_.wait_until(lock, *deadline, ready);
+      } else {
+        queueChanged_.wait(lock, ready);
+      }
+      if (!queue_.empty()) {
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    if (work) {
+      work();
+    }
+  }
+}
+
+}  // namespace sf::platform

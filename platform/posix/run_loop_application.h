@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/posix/posix_system.h"
+#include "platform/services.h"
+
+namespace sf::platform {
+
+// The application object on a POSIX system: a main loop of timers and a queue of work that
+// any thread may add to, threads for background work, and termination by leaving the loop.
+class RunLoopApplication final : public Application {
+ public:
+  explicit RunLoopApplication(std::unique_ptr<Desktop> desktop);
+
+  void setActivationPolicyAccessory() override {}  // there is no dock to stay out of
+  void run() override;
+  void terminate() override;
+  std::shared_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                std::function<void()> callback) override;
+  void dispatchToMain(std::function<void()> work) override;
+  void dispatchToBackground(std::function<void()> work) override;
+  Desktop& desktop() override { return *desktop_; }
+  System& system() override { return system_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  class RepeatingTimer;
+
+  // Runs every timer that is due, each at most once, and returns the next deadline.
+  std::optional<Clock::time_point> fireDueTimers();
+
+  std::unique_ptr<Desktop> desktop_;
+  PosixSystem system_;
+
+  // Main thread only.
+  std::vector<std::shared_ptr<RepeatingTimer>> timers_;
+  bool terminated_ = false;
+
+  // Shared with the threads that dispatch to the main queue.
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace sf::platform

@@ -1,0 +1,13 @@
+#include "platform/posix/desktop_factory.h"
+#include "platform/posix/run_loop_application.h"
+
+namespace sf::platform {
+
+Application& sharedApplication() {
+  // Made on first use and never destroyed: the control reader's thread may still reach it
+  // while the process is ending.
+  static Application* const application = new RunLoopApplication(makeDesktop());
+  return *application;
+}
+
+}  // namespace sf::platform

@@ -1,0 +1,34 @@
+#include "platform/rect.h"
+
+#include <algorithm>
+
+namespace sf {
+
+Rect standardized(const Rect& r) {
+  Rect s = r;
+  if (s.width < 0) {
+    s.x += s.width;
+    s.width = -s.width;
+  }
+  if (s.height < 0) {
+    s.y += s.height;
+    s.height = -s.height;
+  }
+  return s;
+}
+
+std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+  const Rect p = standardized(a);
+  const Rect q = standardized(b);
+  const double left = std::max(p.minX(), q.minX());
+  const double right = std::min(p.maxX(), q.maxX());
+  const double bottom = std::max(p.minY(), q.minY());
+  const double top = std::min(p.maxY(), q.maxY());
+  // Written so that a NaN anywhere makes the comparison fail and gives no overlap.
+  if (!(left < right) || !(bottom < top)) {
+    return std::nullopt;
+  }
+  return Rect{left, bottom, right - left, top - bottom};
+}
+
+}  // namespace sf

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace sf {
+
+// A loosely typed value as a window server hands it over: the window list is a list of
+// dictionaries whose members may hold anything. Integers and floating-point numbers stay
+// distinct so that readers can tell 812 from 812.5 and from a string.
+class Value {
+ public:
+  using Array = std::vector<Value>;
+  using Dictionary = std::map<std::string, Value, std::less<>>;
+
+  Value() = default;  // nothing
+  Value(std::int64_t i) : data_(i) {}
+  Value(int i) : data_(static_cast<std::int64_t>(i)) {}
+  Value(double d) : data_(d) {}
+  Value(bool b) : data_(b) {}
+  Value(std::string s) : data_(std::move(s)) {}
+  Value(const char* s) : data_(std::string(s)) {}
+  Value(Array a) : data_(std::move(a)) {}
+  Value(Dictionary d) : data_(std::move(d)) {}
+
+  bool isNothing() const { return std::holds_alternative<std::monostate>(data_); }
+  bool isNumber() const { return isInteger() || isFloat(); }
+  bool isInteger() const { return std::holds_alternative<std::int64_t>(data_); }
+  bool isFloat() const { return std::holds_alternative<double>(data_); }
+
+  const std::int64_t* integer() const { return std::get_if<std::int64_t>(&data_); }
+  const double* floating() const { return std::get_if<double>(&data_); }
+  const bool* boolean() const { return std::get_if<bool>(&data_); }
+  const std::string* string() const { return std::get_if<std::string>(&data_); }
+  const Array* array() const { return std::get_if<Array>(&data_); }
+  const Dictionary* dictionary() const { return std::get_if<Dictionary>(&data_); }
+
+  // The member `key` of a dictionary; nothing when this is no dictionary or lacks it.
+  const Value* member(std::string_view key) const;
+
+  // The number as a double, when it is a number that a double holds exactly.
+  std::optional<double> exactDouble() const;
+  // The number as a signed 64-bit integer, when it is a number without a fraction that
+  // lies in that range (a floating-point 812.0 counts, 812.5 does not).
+  std::optional<std::int64_t> exactInteger() const;
+
+  friend bool operator==(const Value&, const Value&) = default;
+
+ private:
+  std::variant<std::monostate, std::int64_t, double, bool, std::string, Array, Dictionary> data_;
+};
+
+}  // namespace sf
