@@ -1,0 +1,138 @@
+#pragma once
+
+// A scripted platform for driving the real logic in tests: applications, the frontmost
+// application, windows and screens are set by the test, the clock is moved by the test and
+// timers fire when the test says so.
+
+#include <deque>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace sf::fake {
+
+// Thrown by FakeSystem::exitNow, so that a test sees the status instead of the process ending.
+struct ExitCalled {
+  int status;
+};
+
+class FakeDesktop final : public platform::Desktop {
+ public:
+  std::map<std::string, std::vector<platform::RunningApplication>, std::less<>> applications;
+  std::optional<platform::ProcessId> frontmost;
+  Value windows;
+  std::vector<platform::Screen> screenList;
+  int screenReads = 0;
+
+  std::vector<platform::RunningApplication> runningApplications(
+      std::string_view bundleIdentifier) override {
+    const auto found = applications.find(bundleIdentifier);
+    return found == applications.end() ? std::vector<platform::RunningApplication>{}
+                                       : found->second;
+  }
+  std::optional<platform::ProcessId> frontmostApplication() override { return frontmost; }
+  Value windowList() override { return windows; }
+  std::vector<platform::Screen> screens() override {
+    ++screenReads;
+    return screenList;
+  }
+};
+
+class FakeSystem final : public platform::System {
+ public:
+  std::set<std::string> existingPaths;
+  std::vector<std::string> writes;  // each call to writeStandardOutput, as it was made
+  std::string standardError;
+  bool outputBroken = false;
+  std::deque<std::string> inputLines;  // when empty, input has ended
+  int linesRead = 0;
+  std::set<platform::ProcessId> livingProcesses;
+  platform::ProcessId parent = 1;
+  double clock = 1'000'000;
+
+  bool fileExists(const std::string& path) override { return existingPaths.contains(path); }
+  bool writeStandardOutput(std::string_view bytes) override {
+    if (outputBroken) {
+      return false;
+    }
+    writes.emplace_back(bytes);
+    return true;
+  }
+  void writeStandardError(std::string_view bytes) override { standardError += bytes; }
+  std::optional<std::string> readStandardInputLine() override {
+    if (inputLines.empty()) {
+      return std::nullopt;
+    }
+    ++linesRead;
+    std::string line = std::move(inputLines.front());
+    inputLines.pop_front();
+    return line;
+  }
+  bool canSignal(platform::ProcessId pid) override { return livingProcesses.contains(pid); }
+  platform::ProcessId parentProcessId() override { return parent; }
+  double now() override { return clock; }
+  [[noreturn]] void exitNow(int status) override { throw ExitCalled{status}; }
+};
+
+class FakeApplication final : public platform::Application {
+ public:
+  struct ScheduledTimer final : platform::Timer {
+    double interval = 0;
+    std::function<void()> callback;
+    bool valid = true;
+    void invalidate() override { valid = false; }
+  };
+
+  FakeDesktop desktopState;
+  FakeSystem systemState;
+  bool accessory = false;
+  int terminations = 0;
+  std::vector<std::shared_ptr<ScheduledTimer>> timers;  // the run loop's own references
+  std::deque<std::function<void()>> mainQueue;
+  std::deque<std::function<void()>> backgroundWork;
+
+  void setActivationPolicyAccessory() override { accessory = true; }
+  void run() override { runMainQueue(); }
+  void terminate() override { ++terminations; }
+  std::shared_ptr<platform::Timer> scheduleRepeatingTimer(double interval,
+                                                          std::function<void()> callback) override {
+    auto timer = std::make_shared<ScheduledTimer>();
+    timer->interval = interval;
+    timer->callback = std::move(callback);
+    timers.push_back(timer);
+    return timer;
+  }
+  void dispatchToMain(std::function<void()> work) override { mainQueue.push_back(std::move(work)); }
+  void dispatchToBackground(std::function<void()> work) override {
+    backgroundWork.push_back(std::move(work));
+  }
+  platform::Desktop& desktop() override { return desktopState; }
+  platform::System& system() override { return systemState; }
+
+  bool terminated() const { return terminations > 0; }
+
+  // Moves the clock on by one interval of each live timer and fires it, as the main loop
+  // would, unless the application has been terminated.
+  void tick() {
+    for (const auto& timer : timers) {
+      if (timer->valid && !terminated()) {
+        systemState.clock += timer->interval;
+        timer->callback();
+      }
+    }
+  }
+
+  void runMainQueue() {
+    while (!mainQueue.empty() && !terminated()) {
+      auto work = std::move(mainQueue.front());
+      mainQueue.pop_front();
+      work();
+    }
+  }
+};
+
+}  // namespace sf::fake

@@ -1,0 +1,145 @@
+#include "follower/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fake/fake_platform.h"
+
+namespace sf {
+namespace {
+
+using platform::Screen;
+
+const Screen laptop{{0, 0, 960, 600}, {0, 0, 960, 575}};
+
+std::optional<PanelPosition> place(const Rect& bounds, std::vector<Screen> screens,
+                                   bool* sawSettings = nullptr) {
+  fake::FakeDesktop desktop;
+  desktop.screenList = std::move(screens);
+  bool saw = false;
+  const auto position = placePanel(bounds, desktop, saw);
+  if (sawSettings != nullptr) {
+    *sawSettings = saw;
+  }
+  return position;
+}
+
+TEST(PlacePanel, PlacesThePanelBelowTheWindowRightAligned) {
+  const struct {
+    const char* name;
+    Rect bounds;
+    std::vector<Screen> screens;
+    PanelPosition expected;
+  } cases[] = {
+      {"no room below: pushed up to the floor", {200, 100, 500, 400}, {laptop}, {332, 328}},
+      {"room below: 8 points under the window", {200, 40, 500, 200}, {laptop}, {332, 248}},
+      {"right edge near the left: left edge of the visible frame",
+       {0, 40, 300, 200},
+       {laptop},
+       {0, 248}},
+      {"right edge past the screen: pulled back", {700, 40, 500, 200}, {laptop}, {592, 248}},
+      {"visible frame narrower than the panel: right limit wins",
+       {0, 40, 500, 200},
+       {{{0, 0, 300, 600}, {10, 0, 300, 600}}},
+       {-58, 248}},
+      {"visible frame starting above the bottom",
+       {200, 300, 500, 290},
+       {{{0, 0, 960, 600}, {0, 70, 960, 505}}},
+       {332, 258}},
+      {"screen left of the primary gives negative x",
+       {-900, 40, 500, 200},
+       {laptop, {{-1000, 0, 1000, 600}, {-1000, 0, 1000, 600}}},
+       {-768, 248}},
+      {"screen above the primary gives negative y",
+       {100, -500, 500, 200},
+       {laptop, {{0, 600, 960, 600}, {0, 600, 960, 600}}},
+       {232, -292}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(place(c.bounds, c.screens), c.expected) << c.name;
+  }
+}
+
+TEST(PlacePanel, UsesTheScreenShowingMostOfTheWindow) {
+  const Screen left{{0, 0, 1000, 600}, {0, 0, 1000, 575}};
+  const Screen right{{1000, 0, 1000, 600}, {1000, 100, 1000, 500}};
+  // Mostly on the right screen: its visible frame keeps the panel 8 above its bottom (100).
+  EXPECT_EQ(place({1100, 300, 600, 280}, {left, right}), (PanelPosition{1332, 228}));
+  // Half on each: the earlier screen wins, so its right edge and floor hold the panel.
+  EXPECT_EQ(place({700, 300, 600, 280}, {left, right}), (PanelPosition{632, 328}));
+  // Half on each the other way round: the earlier screen is now the right one.
+  EXPECT_EQ(place({700, 300, 600, 280}, {right, left}), (PanelPosition{1000, 228}));
+  // On no screen at all: the primary one.
+  EXPECT_EQ(place({5000, 300, 600, 280}, {left, right}), (PanelPosition{632, 328}));
+}
+
+TEST(PlacePanel, NoScreenGivesNothingAndLeavesSettingsUnseen) {
+  bool saw = true;
+  EXPECT_EQ(place({200, 100, 500, 400}, {}, &saw), std::nullopt);
+  EXPECT_FALSE(saw);
+  EXPECT_TRUE(place({200, 100, 500, 400}, {laptop}, &saw).has_value());
+  EXPECT_TRUE(saw);
+}
+
+TEST(PlacePanel, UnrepresentableGeometryGivesNothingButCountsAsSeen) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const Rect bounds[] = {
+      {std::nan(""), 0, 500, 400},
+      {0, -inf, 500, 400},
+      {0, -1e300, 500, 400},
+      {0, -1e19, 500, 400},
+  };
+  for (const auto& b : bounds) {
+    bool saw = false;
+    EXPECT_EQ(place(b, {laptop}, &saw), std::nullopt) << b.x << " " << b.y;
+    EXPECT_TRUE(saw);
+  }
+}
+
+TEST(ChooseScreen, ReadsTheScreensAgainAndFallsBackToThePrimary) {
+  fake::FakeDesktop desktop;
+  const Screen given{{0, 0, 10, 10}, {0, 0, 10, 10}};
+  EXPECT_EQ(chooseScreen({0, 0, 5, 5}, desktop, given).frame, given.frame);
+  EXPECT_EQ(desktop.screenReads, 1);
+}
+
+TEST(RoundToInteger, RoundsHalvesAwayFromZero) {
+  const struct {
+    double value;
+    std::int64_t expected;
+  } cases[] = {
+      {2.5, 3},
+      {-2.5, -3},
+      {2.4999, 2},
+      {-2.4999, -2},
+      {0.49999999999999994, 0},
+      {0.5, 1},
+      {-0.5, -1},
+      {0.0, 0},
+      {-0.0, 0},
+      {4503599627370497.0, 4503599627370497},
+      {1e18, 1000000000000000000},
+      {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(roundToInteger(c.value), c.expected) << c.value;
+  }
+}
+
+TEST(RoundToInteger, RefusesWhatAnIntegerCannotHold) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (const double v : {std::nan(""), inf, -inf, 9223372036854775808.0, -9223372036854777856.0}) {
+    EXPECT_EQ(roundToInteger(v), std::nullopt) << v;
+  }
+}
+
+TEST(OverlapArea, IsZeroWithoutOverlap) {
+  EXPECT_EQ(overlapArea({0, 0, 10, 10}, {5, 5, 10, 10}), 25);
+  EXPECT_EQ(overlapArea({0, 0, 10, 10}, {10, 0, 10, 10}), 0);
+  EXPECT_EQ(overlapArea({0, 0, 10, 10}, {20, 20, 1, 1}), 0);
+}
+
+}  // namespace
+}  // namespace sf

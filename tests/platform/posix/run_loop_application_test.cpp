@@ -1,0 +1,74 @@
+#include "platform/posix/run_loop_application.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace sf::platform {
+namespace {
+
+class NoDesktop final : public Desktop {
+ public:
+  std::vector<RunningApplication> runningApplications(std::string_view) override { return {}; }
+  std::optional<ProcessId> frontmostApplication() override { return std::nullopt; }
+  Value windowList() override { return {}; }
+  std::vector<Screen> screens() override { return {}; }
+};
+
+TEST(RunLoopApplication, RunsTimersUntilTerminated) {
+  RunLoopApplication app(std::make_unique<NoDesktop>());
+  int fired = 0;
+  // Dropping the handle must not stop the timer: the loop keeps it.
+  (void)app.scheduleRepeatingTimer(0.001, [&] {
+    if (++fired == 5) {
+      app.terminate();
+    }
+  });
+  app.run();
+  EXPECT_EQ(fired, 5);
+}
+
+TEST(RunLoopApplication, InvalidatedTimersStopFiring) {
+  RunLoopApplication app(std::make_unique<NoDesktop>());
+  int stopped = 0;
+  int running = 0;
+  std::shared_ptr<Timer> first;
+  first = app.scheduleRepeatingTimer(0.001, [&] {
+    ++stopped;
+    first->invalidate();
+  });
+  (void)app.scheduleRepeatingTimer(0.001, [&] {
+    if (++running == 10) {
+      app.terminate();
+    }
+  });
+  app.run();
+  EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(running, 10);
+}
+
+TEST(RunLoopApplication, RunsWorkQueuedFromOtherThreadsOnTheMainThread) {
+  RunLoopApplication app(std::make_unique<NoDesktop>());
+  const auto mainThread = std::this_thread::get_id();
+  std::thread::id ranOn;
+  app.dispatchToBackground([&] {
+    app.dispatchToMain([&] {
+      ranOn = std::this_thread::get_id();
+      app.terminate();
+    });
+  });
+  app.run();
+  EXPECT_EQ(ranOn, mainThread);
+}
+
+TEST(RunLoopApplication, TerminatingBeforeRunReturnsAtOnce) {
+  RunLoopApplication app(std::make_unique<NoDesktop>());
+  int fired = 0;
+  (void)app.scheduleRepeatingTimer(0.001, [&] { ++fired; });
+  app.terminate();
+  app.run();
+  EXPECT_EQ(fired, 0);
+}
+
+}  // namespace
+}  // namespace sf::platform

@@ -1,0 +1,112 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "fake/fake_platform.h"
+
+namespace sf {
+namespace {
+
+TEST(Option, TakesTheElementAfterTheFirstOccurrence) {
+  const struct {
+    Arguments arguments;
+    std::optional<std::string> value;
+  } cases[] = {
+      {{"prog", "--permission", "screen"}, "screen"},
+      {{"prog", "--permission", ""}, ""},
+      {{"prog", "--permission", "--app-bundle"}, "--app-bundle"},
+      {{"prog", "--permission", "audio", "--permission", "screen"}, "audio"},
+      {{"prog", "--permission"}, std::nullopt},
+      {{"prog", "--Permission", "screen"}, std::nullopt},
+      {{"prog", "--permission=screen"}, std::nullopt},
+      {{"prog"}, std::nullopt},
+      {{"--permission", "screen"}, "screen"},  // the program path is scanned too
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(option(c.arguments, "--permission"), c.value)
+        << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(ParseProcessId, AcceptsSignedDecimalInThe32BitRange) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } cases[] = {
+      {"812", 812},
+      {"+17", 17},
+      {"007", 7},
+      {"-0", 0},
+      {"-1", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"00000000000000000000042", 42},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"12x", std::nullopt},
+      {" 12", std::nullopt},
+      {"12 ", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"--1", std::nullopt},
+      {"0x10", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"\xd9\xa3", std::nullopt},  // a digit outside ASCII
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseProcessId(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(CheckCommandLine, AcceptsAnExistingBundleAndAKnownPermission) {
+  fake::FakeSystem system;
+  system.existingPaths = {"/tmp/x.app", "Relative.app"};
+  const struct {
+    Arguments arguments;
+    std::optional<platform::ProcessId> parentPid;
+  } accepted[] = {
+      {{"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen"}, std::nullopt},
+      {{"prog", "--permission", "accessibility", "--app-bundle", "Relative.app"}, std::nullopt},
+      {{"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen", "--parent-pid", "-1"}, -1},
+      {{"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen", "--parent-pid", "x"},
+       std::nullopt},
+      {{"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen", "--parent-pid"},
+       std::nullopt},
+  };
+  for (const auto& c : accepted) {
+    const auto line = checkCommandLine(c.arguments, system);
+    ASSERT_TRUE(line.has_value()) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line->parentPid, c.parentPid);
+  }
+}
+
+TEST(CheckCommandLine, RejectsEveryOtherLine) {
+  fake::FakeSystem system;
+  system.existingPaths = {"/tmp/x.app", "/tmp/x.APP", "/tmp/bundle"};
+  const Arguments rejected[] = {
+      {"prog"},
+      {"prog", "--permission", "screen"},
+      {"prog", "--permission", "screen", "--app-bundle"},
+      {"prog", "--app-bundle", "/tmp/x.app"},
+      {"prog", "--app-bundle", "/tmp/x.app", "--permission"},
+      {"prog", "--app-bundle", "/tmp/missing.app", "--permission", "screen"},
+      {"prog", "--app-bundle", "/tmp/x.APP", "--permission", "screen"},
+      {"prog", "--app-bundle", "/tmp/bundle", "--permission", "screen"},
+      {"prog", "--app-bundle", "", "--permission", "screen"},
+      {"prog", "--permission", "--app-bundle", "/tmp/x.app"},
+      {"prog", "--app-bundle", "/tmp/x.app", "--permission", "audio", "--permission", "screen"},
+      {"prog", "--app-bundle", "/tmp/x.app", "--permission", "Screen"},
+      {"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen "},
+      {"prog", "--app-bundle", "/tmp/x.app", "--permission", ""},
+  };
+  for (const auto& arguments : rejected) {
+    EXPECT_EQ(checkCommandLine(arguments, system), std::nullopt)
+        << ::testing::PrintToString(arguments);
+  }
+}
+
+}  // namespace
+}  // namespace sf
