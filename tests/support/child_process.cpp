@@ -56,6 +56,8 @@ void check(int result, const char* what) {
 }  // namespace
 
 ChildProcess::ChildProcess(Options options) {
+  // A child that stopped reading must make write() fail, not kill the test.
+  ::signal(SIGPIPE, SIG_IGN);
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};

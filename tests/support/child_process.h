@@ -30,11 +30,11 @@ inline ExitStatus exitedWith(int code) {
 class ChildProcess {
  public:
   struct Options {
-    std::vector<std::string> arguments;  // element 0 is the program (looked up on PATH)
+    std::vector<std::string> arguments = {};  // element 0 is the program (looked up on PATH)
     // Variables to set, or to remove when the value is nothing; the rest is inherited.
-    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {};
     // Standard input from this file instead of a pipe (for example "/dev/null").
-    std::optional<std::string> inputFile;
+    std::optional<std::string> inputFile = {};
     // Standard output and error to /dev/null instead of pipes.
     bool discardOutput = false;
   };

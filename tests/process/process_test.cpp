@@ -1,0 +1,149 @@
+// The real binary, run as a parent would run it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "process/follower_process.h"
+
+namespace sf::test {
+namespace {
+
+const std::string usage =
+    "Expected an existing --app-bundle and --permission screen|accessibility\n";
+const std::string hidden = R"({"visible":false})";
+
+class FollowerProcessTest : public ::testing::Test {
+ protected:
+  FollowerProcessTest() {
+    std::filesystem::create_directory(bundle);
+    std::ofstream(plainFile) << "x";
+    std::ofstream(upperCase) << "x";
+  }
+
+  std::vector<std::string> accepted(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> arguments{"--app-bundle", bundle, "--permission", "screen"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+  }
+
+  TemporaryDirectory directory;
+  const std::string bundle = directory.path() + "/Parent.app";
+  const std::string plainFile = directory.path() + "/Plain.app";
+  const std::string upperCase = directory.path() + "/Upper.APP";
+};
+
+TEST_F(FollowerProcessTest, RejectedCommandLinesGiveTheUsageMessageAndStatusTwo) {
+  const std::string missing = directory.path() + "/Missing.app";
+  const std::vector<std::string> rejected[] = {
+      {},
+      {"--app-bundle"},
+      {"--permission", "screen", "--app-bundle"},
+      {"--app-bundle", bundle},
+      {"--app-bundle", missing, "--permission", "screen"},
+      {"--app-bundle", upperCase, "--permission", "screen"},
+      {"--app-bundle", directory.path(), "--permission", "screen"},
+      {"--permission", "--app-bundle", bundle},
+      {"--app-bundle", bundle, "--permission", "audio", "--permission", "screen"},
+      {"--app-bundle", bundle, "--permission", "SCREEN"},
+      {"--app-bundle", bundle, "--permission", ""},
+      {"--app-bundle", bundle, "--permission"},
+  };
+  for (const auto& arguments : rejected) {
+    ChildProcess process(followerOptions(arguments));
+    process.closeInput();
+    EXPECT_EQ(process.readLinesUntilEnd(), std::vector<std::string>{})
+        << ::testing::PrintToString(arguments);
+    EXPECT_EQ(process.wait(), exitedWith(2));
+    EXPECT_EQ(process.standardError(), usage);
+  }
+}
+
+TEST_F(FollowerProcessTest, AcceptsBundlesThatAreDirectoriesOrPlainFiles) {
+  for (const auto& path : {bundle, plainFile}) {
+    auto options = followerOptions({"--app-bundle", path, "--permission", "accessibility"});
+    options.inputFile = "/dev/null";
+    ChildProcess process(options);
+    EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{"ready", hidden}));
+    EXPECT_EQ(process.wait(), exitedWith(0));
+    EXPECT_EQ(process.standardError(), "");
+  }
+}
+
+TEST_F(FollowerProcessTest, EndsOnCloseWithOrWithoutCarriageReturn) {
+  for (const char* close : {"close\n", "close\r\n", "close\nnever read\n"}) {
+    ChildProcess process(followerOptions(accepted()));
+    EXPECT_EQ(process.readLine(), "ready");
+    EXPECT_EQ(process.readLine(), hidden);
+    ASSERT_TRUE(process.write(close));
+    EXPECT_EQ(process.wait(), exitedWith(0)) << close;
+    EXPECT_EQ(process.readLinesUntilEnd(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(FollowerProcessTest, IgnoresLinesThatAreNotClose) {
+  ChildProcess process(followerOptions(accepted()));
+  EXPECT_EQ(process.readLine(), "ready");
+  ASSERT_TRUE(process.write("close \nCLOSE\n\n close\nclose\rx\nclos"));
+  // Several ticks pass with the lines read and the process still there.
+  EXPECT_EQ(process.wait(1s), std::nullopt);
+  // The unfinished "clos" joins what follows into "closed", which does not close either.
+  ASSERT_TRUE(process.write("ed\n"));
+  EXPECT_EQ(process.wait(1s), std::nullopt);
+  ASSERT_TRUE(process.write("close\n"));
+  EXPECT_EQ(process.wait(), exitedWith(0));
+  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{hidden}));
+}
+
+TEST_F(FollowerProcessTest, EndOfInputEndsTheProcess) {
+  ChildProcess process(followerOptions(accepted()));
+  EXPECT_EQ(process.readLine(), "ready");
+  process.closeInput();
+  EXPECT_EQ(process.wait(), exitedWith(0));
+  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{hidden}));
+}
+
+TEST_F(FollowerProcessTest, ParentAlreadyGoneLeavesOnlyReady) {
+  pid_t gone = 0;
+  {
+    ChildProcess parent({.arguments = {"true"}});
+    ASSERT_EQ(parent.wait(), exitedWith(0));
+    gone = parent.pid();
+  }
+  ChildProcess process(followerOptions(accepted({"--parent-pid", std::to_string(gone)})));
+  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{"ready"}));
+  EXPECT_EQ(process.wait(), exitedWith(0));
+}
+
+TEST_F(FollowerProcessTest, ParentDyingEndsTheProcessWithinTwoTicks) {
+  ChildProcess parent({.arguments = {"sleep", "60"}});
+  ChildProcess process(followerOptions(accepted({"--parent-pid", std::to_string(parent.pid())})));
+  EXPECT_EQ(process.readLine(), "ready");
+  EXPECT_EQ(process.readLine(), hidden);
+  EXPECT_EQ(process.wait(1s), std::nullopt);
+  parent.signal(SIGKILL);
+  ASSERT_TRUE(parent.wait().has_value());  // reaped: a zombie could still be signalled
+  // Two ticks are 0.6 s; the rest is slack for a loaded machine.
+  EXPECT_EQ(process.wait(2s), exitedWith(0));
+  EXPECT_EQ(process.readLinesUntilEnd(), std::vector<std::string>{});
+}
+
+TEST_F(FollowerProcessTest, WithoutSettingsEndsAtTheFirstTickAfterTenSeconds) {
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess process(followerOptions(accepted()));
+  EXPECT_EQ(process.readLinesUntilEnd(20s), (std::vector<std::string>{"ready", hidden}));
+  EXPECT_EQ(process.wait(), exitedWith(0));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST_F(FollowerProcessTest, ParentThatStopsReadingEndsTheProcessWithoutASignal) {
+  ChildProcess process(followerOptions(accepted()));
+  process.closeOutput();
+  // The next write fails; the process ends by itself, long before the grace period.
+  EXPECT_EQ(process.wait(5s), exitedWith(0));
+}
+
+}  // namespace
+}  // namespace sf::test
