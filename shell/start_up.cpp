@@ -1,0 +1,25 @@
+#include "shell/start_up.h"
+
+#include "shell/control_reader.h"
+
+namespace sf {
+
+void startUp(platform::Application& application, const Arguments& arguments,
+             std::shared_ptr<SettingsFollower>& follower) {
+  application.setActivationPolicyAccessory();
+
+  platform::System& system = application.system();
+  const auto commandLine = checkCommandLine(arguments, system);
+  if (!commandLine) {
+    system.writeStandardError(usageMessage);
+    system.exitNow(2);
+  }
+  const platform::ProcessId parentPID =
+      commandLine->parentPid ? *commandLine->parentPid : system.parentProcessId();
+
+  follower = std::make_shared<SettingsFollower>(application, parentPID);
+  application.dispatchToBackground([&application] { readControlInput(application); });
+  follower->startFollowing();
+}
+
+}  // namespace sf
