@@ -1,0 +1,97 @@
+// The application object on macOS: NSApplication's main loop, NSTimer and libdispatch.
+
+#import <AppKit/AppKit.h>
+#include <dispatch/dispatch.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "platform/macos/macos_desktop.h"
+#include "platform/macos/macos_system.h"
+#include "platform/services.h"
+
+namespace sf::platform {
+
+namespace {
+
+// A scheduled NSTimer. The main run loop retains the timer, so dropping this handle leaves
+// it running; invalidate() stops it. Main thread only, like the run loop it is on.
+class MacTimer final : public Timer {
+ public:
+  explicit MacTimer(NSTimer* timer) : timer_(timer) {}
+
+  void invalidate() override { [timer_ invalidate]; }
+
+ private:
+  NSTimer* timer_;  // strong
+};
+
+class MacApplication final : public Application {
+ public:
+  MacApplication() : application_([NSApplication sharedApplication]) {}
+
+  void setActivationPolicyAccessory() override {
+    // The result only says whether the policy changed; there is nothing to do if not.
+    (void)[application_ setActivationPolicy:NSApplicationActivationPolicyAccessory];
+  }
+
+  void run() override { [application_ run]; }
+
+  void terminate() override {
+    if ([application_ isRunning]) {
+      [application_ terminate:nil];
+      return;
+    }
+    // Asked before the main loop has started (by the first tick, which runs before it): the
+    // request waits on the main queue, which the main loop serves once it runs, so that
+    // terminate: always meets a launched application.
+    dispatch_async(dispatch_get_main_queue(), ^{
+      [NSApp terminate:nil];
+    });
+  }
+
+  std::shared_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
+                                                std::function<void()> callback) override {
+    // Scheduled on the current run loop, which is the main one: callers are on the main
+    // thread.
+    NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:intervalSeconds
+                                                     repeats:YES
+                                                       block:^(NSTimer* firing) {
+                                                         (void)firing;
+                                                         callback();
+                                                       }];
+    return std::make_shared<MacTimer>(timer);
+  }
+
+  void dispatchToMain(std::function<void()> work) override {
+    dispatch_async(dispatch_get_main_queue(), ^{
+      work();
+    });
+  }
+
+  void dispatchToBackground(std::function<void()> work) override {
+    dispatch_async(dispatch_get_global_queue(static_cast<intptr_t>(QOS_CLASS_DEFAULT), 0), ^{
+      work();
+    });
+  }
+
+  Desktop& desktop() override { return desktop_; }
+  System& system() override { return system_; }
+
+ private:
+  NSApplication* application_;  // strong; the shared application, made on construction
+  MacDesktop desktop_;
+  MacSystem system_;
+};
+
+}  // namespace
+
+Application& sharedApplication() {
+  // Made on first use, on the main thread, and never destroyed: the control reader's thread
+  // may still reach it while the process is ending.
+  static Application* const application = new MacApplication();
+  return *application;
+}
+
+}  // namespace sf::platform
