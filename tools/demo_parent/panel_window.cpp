@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -27,27 +28,39 @@ uint32_t allocColor(xcb_connection_t* connection, xcb_colormap_t colormap, uint1
   return reply ? reply->pixel : fallback;
 }
 
-// The primary monitor's top-left corner in root coordinates, from RandR. A server without
-// RandR or without a primary output has its primary monitor at the root's origin.
+// The primary monitor's top-left corner in root coordinates: the RandR monitor flagged
+// primary, else the first one listed (the follower counts the same way). A server without
+// RandR 1.5 monitors has one screen, the root window, at the origin.
 std::pair<int, int> primaryOrigin(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
   if (randr == nullptr || !randr->present) {
     return {0, 0};
   }
-  XcbReply<xcb_randr_get_output_primary_reply_t> primary(xcb_randr_get_output_primary_reply(
-      connection, xcb_randr_get_output_primary(connection, root), nullptr));
-  if (!primary || primary->output == XCB_NONE) {
+  XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+      connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+  if (!version || (version->major_version == 1 && version->minor_version < 5)) {
     return {0, 0};
   }
-  XcbReply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
-      connection, xcb_randr_get_output_info(connection, primary->output, XCB_CURRENT_TIME),
-      nullptr));
-  if (!output || output->crtc == XCB_NONE) {
+  XcbReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+      connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
+  if (!reply) {
     return {0, 0};
   }
-  XcbReply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
-      connection, xcb_randr_get_crtc_info(connection, output->crtc, XCB_CURRENT_TIME), nullptr));
-  return crtc ? std::pair<int, int>{crtc->x, crtc->y} : std::pair<int, int>{0, 0};
+  std::optional<std::pair<int, int>> first;
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+       xcb_randr_monitor_info_next(&it)) {
+    const xcb_randr_monitor_info_t& monitor = *it.data;
+    if (monitor.width == 0 || monitor.height == 0) {
+      continue;
+    }
+    if (monitor.primary != 0) {
+      return {monitor.x, monitor.y};
+    }
+    if (!first) {
+      first = {monitor.x, monitor.y};
+    }
+  }
+  return first.value_or(std::pair<int, int>{0, 0});
 }
 
 void setText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
