@@ -1,6 +1,7 @@
 #include "platform/rect.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sf {
 
@@ -20,11 +21,18 @@ Rect standardized(const Rect& r) {
 std::optional<Rect> intersection(const Rect& a, const Rect& b) {
   const Rect p = standardized(a);
   const Rect q = standardized(b);
+  // std::max and std::min keep their first argument when the second is NaN, so a NaN edge
+  // must be caught before them.
+  for (const double edge :
+       {p.minX(), p.maxX(), p.minY(), p.maxY(), q.minX(), q.maxX(), q.minY(), q.maxY()}) {
+    if (std::isnan(edge)) {
+      return std::nullopt;
+    }
+  }
   const double left = std::max(p.minX(), q.minX());
   const double right = std::min(p.maxX(), q.maxX());
   const double bottom = std::max(p.minY(), q.minY());
   const double top = std::min(p.maxY(), q.maxY());
-  // Written so that a NaN anywhere makes the comparison fail and gives no overlap.
   if (!(left < right) || !(bottom < top)) {
     return std::nullopt;
   }

@@ -141,5 +141,24 @@ TEST(OverlapArea, IsZeroWithoutOverlap) {
   EXPECT_EQ(overlapArea({0, 0, 10, 10}, {20, 20, 1, 1}), 0);
 }
 
+TEST(OverlapArea, IsZeroWhenAnEdgeIsNotANumberInEitherRectangle) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const Rect screen{0, 0, 10, 10};
+  const Rect broken[] = {
+      {std::nan(""), 0, 5, 5}, {0, std::nan(""), 5, 5}, {0, 0, std::nan(""), 5},
+      {0, 0, 5, std::nan("")}, {-inf, 0, inf, 5},  // right edge -inf + inf
+  };
+  for (const auto& r : broken) {
+    EXPECT_EQ(overlapArea(screen, r), 0) << r.x << " " << r.y << " " << r.width << " " << r.height;
+    EXPECT_EQ(overlapArea(r, screen), 0) << r.x << " " << r.y << " " << r.width << " " << r.height;
+  }
+}
+
+TEST(PlacePanel, WindowWithoutAUsableTopEdgeOverlapsNoScreen) {
+  // A window whose y is not a number has no share of any screen: the primary one is used.
+  const Screen right{{960, 0, 1280, 800}, {960, 0, 1280, 780}};
+  EXPECT_EQ(place({900, std::nan(""), 500, 400}, {laptop, right}), (PanelPosition{592, 328}));
+}
+
 }  // namespace
 }  // namespace sf
