@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317  # functions run through trap and wait_until look unreachable
 # The demo: settings-follower and its example parent (demo-parent) against a stand-in Settings
 # window on X11. The window moves a few times (the panel follows), another window takes the
 # focus (the panel hides), Settings gets it back (the panel shows), then Settings quits and
@@ -45,7 +46,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- Build -----------------------------------------------------------------------------------
-cmake -S . -B "$build"
+# The X11 backend whatever the build directory was configured with before: the demo needs it.
+cmake -S . -B "$build" -DSF_DESKTOP=x11
 cmake --build "$build" -j "$(nproc)"
 follower=$build/settings-follower
 parent=$build/demo-parent
@@ -89,7 +91,8 @@ else
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   wait_until 10 "Xvfb" test -s "$work/display"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
 
   # Openbox without animations, focusing new windows, placing them where they ask.
   cat >"$work/rc.xml" <<'EOF'
@@ -108,16 +111,16 @@ EOF
 fi
 echo "demo: display $DISPLAY"
 
-# A window of the stand-in tool; its id goes into the variable named $1.
+# Starts a window of the stand-in tool and waits until it is mapped; sets window_id (decimal)
+# and window_pid.
 start_window() {
-  local variable=$1 log
-  shift
+  local log
   log=$(mktemp "$work/window.XXXXXX")
   "$settings_window" "$@" >"$log" &
-  pids+=($!)
+  window_pid=$!
+  pids+=("$window_pid")
   wait_until 10 "a window (${*})" grep -q '^mapped$' "$log"
-  printf -v "$variable" '%s' "$(sed -n 's/^window //p' "$log" | head -n 1)"
-  printf -v "${variable}_pid" '%s' "$!"
+  window_id=$(sed -n 's/^window //p' "$log" | head -n 1)
 }
 
 # --- The follower's lines --------------------------------------------------------------------
@@ -156,44 +159,68 @@ panel_state() {
 panel_at() { [ "$(panel_state)" = "$1 $2 IsViewable" ]; }
 panel_hidden() { [ "$(panel_state | awk '{ print $3 }')" != IsViewable ]; }
 
-# After a visible line: the panel stands where that line says (the primary monitor is at the
-# root's origin here). After a hidden line: it is unmapped.
+# The primary monitor's top-left corner in root coordinates: the origin of the follower's x,y.
+primary_origin() {
+  xrandr --listmonitors 2>/dev/null | awk '
+    NR > 1 { n = split($3, g, "+"); if ($2 ~ /\*/ && !p) { px = g[n - 1]; py = g[n]; p = 1 }
+             if (!f) { fx = g[n - 1]; fy = g[n]; f = 1 } }
+    END { if (p) print px, py; else if (f) print fx, fy; else print 0, 0 }'
+}
+
+# After a visible line: the panel window stands where that line says. After a hidden line:
+# it is unmapped (or gone, once demo-parent has ended).
 check_panel() {
-  local line x y
+  local line x y ox oy
   line=$(sed -n "${matched}p" "$events")
   if [[ $line == *'"visible":true'* ]]; then
-    x=$(sed 's/.*"x":\(-\{0,1\}[0-9]*\).*/\1/' <<<"$line")
-    y=$(sed 's/.*"y":\(-\{0,1\}[0-9]*\).*/\1/' <<<"$line")
-    wait_until 5 "the panel at $x,$y" panel_at "$x" "$y"
-    echo "  demo: panel shown at $x,$y"
+    [[ $line =~ \"x\":(-?[0-9]+) ]] && x=${BASH_REMATCH[1]}
+    [[ $line =~ \"y\":(-?[0-9]+) ]] && y=${BASH_REMATCH[1]}
+    read -r ox oy < <(primary_origin)
+    wait_until 5 "the panel at $x,$y" panel_at $((x + ox)) $((y + oy))
+    panel_note="panel at $x,$y"
   else
     wait_until 5 "the panel to hide" panel_hidden
-    echo "  demo: panel hidden"
+    panel_note="panel hidden"
   fi
+  echo "  demo: $panel_note"
 }
 
 # --- Frames ----------------------------------------------------------------------------------
+# Each frame of the GIF is the screen with the step written under it.
 frames=$work/frames
 mkdir -p "$frames" "$out"
 frame=0
+caption=""
+panel_note=""
 capture() {
-  import -window root "$frames/$(printf %03d "$frame").png"
+  local raw=$work/raw.png name
+  name=$frames/$(printf %03d "$frame").png
   frame=$((frame + 1))
+  import -window root "$raw"
+  convert "$raw" -gravity southwest -fill white -undercolor '#2e3440' -pointsize 20 \
+    -annotate +12+12 " $caption: $panel_note " "$name" 2>/dev/null || mv "$raw" "$name"
 }
 
-step() { echo "== $*"; }
+step() {
+  caption=$*
+  echo "== $*"
+}
 
 # --- The run ---------------------------------------------------------------------------------
 if ! $own_display; then
   step "A top bar reserves 25 pixels (the screen's visible frame starts below it)"
-  start_window bar --class Topbar --name "Top bar" --type dock --strut-top 25 \
+  start_window --class Topbar --name "Top bar" --type dock --strut-top 25 \
     --geometry 1280x25+0+0
 fi
 
 step "Settings opens at 560x300+360+90"
-start_window settings --geometry 560x300+360+90
+start_window --geometry 560x300+360+90
+settings=$window_id
+settings_pid=$window_pid
+panel_note="no parent yet"
 wait_until 5 "Settings to have the focus" sh -c \
   "[ \"\$(xdotool getactivewindow)\" = $settings ]"
+capture
 
 step "demo-parent starts settings-follower"
 "$parent" --follower "$follower" >"$events" &
@@ -206,17 +233,18 @@ capture
 import -window root "$out/demo.png"
 echo "  demo: screenshot $out/demo.png"
 
-for position in "80 60" "700 130" "700 440" "360 90"; do
-  step "Settings moves to ${position/ /,}"
-  # shellcheck disable=SC2086  # two numbers
-  xdotool windowmove "$settings" $position
+moves=("80 60" "700 130" "700 440 (the panel keeps 8 above the screen's bottom)" "360 90")
+for move in "${moves[@]}"; do
+  read -r x y note <<<"$move"
+  step "Settings moves to $x,$y${note:+ $note}"
+  xdotool windowmove "$settings" "$x" "$y"
   wait_event '"visible":true'
   check_panel
   capture
 done
 
 step "Another application takes the focus"
-start_window other --class Terminal --name "Another application" --geometry 420x260+60+420
+start_window --class Terminal --name "Another application" --geometry 420x260+60+420
 wait_event '"visible":false'
 check_panel
 capture
