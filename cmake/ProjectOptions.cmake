@@ -4,6 +4,18 @@
 set(SF_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (with undefined) or 'thread'")
 set_property(CACHE SF_SANITIZE PROPERTY STRINGS "" address thread)
 
+# The libFuzzer targets under tests/fuzz. They need clang, and the code they drive is built
+# with ASan and UBSan and with the coverage the fuzzer steers by.
+option(SF_FUZZ "Build the libFuzzer targets (clang, with -DSF_SANITIZE=address)" OFF)
+if(SF_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SF_FUZZ=ON needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  if(NOT SF_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "SF_FUZZ=ON needs -DSF_SANITIZE=address")
+  endif()
+endif()
+
 function(sf_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
@@ -20,5 +32,9 @@ function(sf_configure_target target)
   if(flags)
     target_compile_options(${target} PRIVATE ${flags})
     target_link_options(${target} PRIVATE ${flags})
+  endif()
+  if(SF_FUZZ)
+    # Coverage only; the fuzzer runtime is linked by the fuzz targets alone.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()

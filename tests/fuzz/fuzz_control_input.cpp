@@ -1,0 +1,11 @@
+// libFuzzer entry point: see checkControlInput.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  sf::fuzz::checkControlInput(data, size);
+  return 0;
+}
