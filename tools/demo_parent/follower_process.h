@@ -30,7 +30,7 @@ class FollowerProcess {
   // The descriptor to poll for the child's output; -1 once it has ended.
   int outputFd() const { return output_.get(); }
   // Reads what is available (call when outputFd() is readable) and returns the complete lines,
-  // without their line feed. At end of output the descriptor is closed, and a last line without
+  // without their line ends. At end of output the descriptor is closed, and a last line without
   // a line feed is returned as well.
   std::vector<std::string> readLines();
 

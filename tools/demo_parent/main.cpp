@@ -147,12 +147,19 @@ int run(const Options& options) {
 
   demo::LineBuffer input;
   bool inputOpen = true;
-  int signalsSeen = 0;
+  bool displayLost = false;
+  ssize_t signalsSeen = 0;
   while (follower.outputFd() >= 0) {
+    // X events first (Expose: redraw), also those xcb read while waiting for a reply.
     panel.processEvents();
+    if (!displayLost && !panel.connected()) {
+      std::cerr << "demo-parent: lost the X display; closing the follower\n";
+      follower.close();
+      displayLost = true;
+    }
     pollfd fds[] = {
         {follower.outputFd(), POLLIN, 0},
-        {panel.connected() ? panel.fd() : -1, POLLIN, 0},
+        {displayLost ? -1 : panel.fd(), POLLIN, 0},
         {inputOpen ? STDIN_FILENO : -1, POLLIN, 0},
         {signals.get(), POLLIN, 0},
     };
@@ -162,8 +169,9 @@ int run(const Options& options) {
 
     if (fds[3].revents != 0) {
       char drained[16];
-      while (::read(signals.get(), drained, sizeof drained) > 0) {
-        ++signalsSeen;
+      ssize_t count = 0;
+      while ((count = ::read(signals.get(), drained, sizeof drained)) > 0) {
+        signalsSeen += count;  // one byte per signal
       }
       follower.close();
       if (signalsSeen > 1) {
@@ -180,16 +188,11 @@ int run(const Options& options) {
       }
     }
 
-    if (fds[1].revents != 0 && !panel.connected()) {
-      std::cerr << "demo-parent: lost the X display; closing the follower\n";
-      follower.close();
-    }
-
     if (fds[0].revents != 0) {
       for (const std::string& line : follower.readLines()) {
         std::cout << line << std::endl;  // flushed: whoever reads us sees each line at once
         const auto event = demo::parseEventLine(line);
-        if (!event || !panel.connected()) {
+        if (!event || displayLost) {
           continue;  // "ready", or a line this parent does not know: ignored
         }
         if (event->visible) {
