@@ -223,7 +223,7 @@ std::optional<ExitStatus> ChildProcess::wait(std::chrono::milliseconds timeout) 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
     int raw = 0;
-    const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+    const pid_t done = ::wait4(pid_, &raw, WNOHANG, &usage_);
     if (done == pid_) {
       status_ = WIFEXITED(raw) ? ExitStatus{true, WEXITSTATUS(raw), 0}
                                : ExitStatus{false, 0, WIFSIGNALED(raw) ? WTERMSIG(raw) : 0};

@@ -3,6 +3,7 @@
 // A child process for tests: started with pipes on its standard streams, read line by line
 // with timeouts, waited for with a timeout, and killed and reaped when the test is done.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -63,6 +64,8 @@ class ChildProcess {
   std::optional<ExitStatus> wait(std::chrono::milliseconds timeout = 5s);
   bool running();
   void signal(int number);
+  // The resources the process and the children it waited for used; valid once it ended.
+  const rusage& usage() const { return usage_; }
 
  private:
   bool fillOutput(std::chrono::steady_clock::time_point deadline);
@@ -74,6 +77,7 @@ class ChildProcess {
   std::string outputBuffer_;
   bool outputEnded_ = false;
   std::optional<ExitStatus> status_;
+  rusage usage_{};
 };
 
 // The directory for this test's files, removed with everything in it at destruction.

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The job done the way a Linux user would script it without this project: every 0.3 s ask
+# standard X tools for the Settings window, its frame, the active window and the work area,
+# and print the same decision as settings-follower (one screen only). Used by the benchmark
+# as the figure to compare against.
+#
+#   peer-follower.sh PARENT_PID
+set -euo pipefail
+
+parent=${1:?parent pid}
+class='^com\.apple\.systempreferences$'
+last=""
+
+say() {
+  if [ "$1" != "$last" ]; then
+    printf '%s\n' "$1"
+    last=$1
+  fi
+}
+
+echo ready
+while kill -0 "$parent" 2>/dev/null; do
+  event='{"visible":false}'
+  window=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -n 1 || true)
+  if [ -n "$window" ]; then
+    settings_pid=$(xdotool getwindowpid "$window" 2>/dev/null || echo none)
+    active=$(xdotool getactivewindow 2>/dev/null || echo none)
+    active_pid=$(xdotool getwindowpid "$active" 2>/dev/null || echo none)
+    if [ "$active_pid" = "$settings_pid" ] || [ "$active_pid" = "$parent" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
+      read -r wx wy ww wh < <(xprop -root _NET_WORKAREA |
+        sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
+      frame_right=$((X + WIDTH + ${right:-0}))
+      frame_bottom=$((Y + HEIGHT + ${bottom:-0}))
+      x=$((frame_right - 368))
+      ((x < wx)) && x=$wx
+      ((x > wx + ww - 368)) && x=$((wx + ww - 368))
+      y=$((frame_bottom + 8))
+      ((y + 264 > wy + wh - 8)) && y=$((wy + wh - 8 - 264))
+      event="{\"height\":264,\"visible\":true,\"width\":368,\"x\":$x,\"y\":$y}"
+    fi
+  fi
+  say "$event"
+  printf . >&2 # one mark a round, for the benchmark's count
+  sleep 0.3
+done
