@@ -233,7 +233,7 @@ capture
 import -window root "$out/demo.png"
 echo "  demo: screenshot $out/demo.png"
 
-moves=("80 60" "700 130" "700 440 (the panel keeps 8 above the screen's bottom)" "360 90")
+moves=("80 60" "700 130" "700 440 (low: the panel stays on the screen)" "360 90")
 for move in "${moves[@]}"; do
   read -r x y note <<<"$move"
   step "Settings moves to $x,$y${note:+ $note}"
