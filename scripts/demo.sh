@@ -77,7 +77,7 @@ wait_until() {
   until "$@" >/dev/null 2>&1; do
     if ((--tries <= 0)); then
       echo "demo: timed out waiting for $what" >&2
-      exit 1
+      return 1
     fi
     sleep 0.1
   done
@@ -90,7 +90,7 @@ else
   # Xvfb picks a free display number and writes it on descriptor 3.
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
-  wait_until 10 "Xvfb" test -s "$work/display"
+  wait_until 20 "Xvfb" test -s "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
 
@@ -106,7 +106,8 @@ else
 EOF
   openbox --config-file "$work/rc.xml" 2>"$work/openbox.log" &
   pids+=($!)
-  wait_until 10 "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  wait_until 20 "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    { cat "$work/openbox.log" >&2; exit 1; }
   xsetroot -solid '#4c566a'
 fi
 echo "demo: display $DISPLAY"
