@@ -44,10 +44,10 @@ std::shared_ptr<Timer> RunLoopApplication::scheduleRepeatingTimer(double interva
 }
 
 void RunLoopApplication::dispatchToMain(std::function<void()> work) {
-  {
-    const std::lock_guard lock(queueMutex_);
-    queue_.push_back(std::move(work));
-  }
+  // Notified under the lock: once the main thread sees the work it may run it, leave the loop
+  // and destroy the application, and this thread must be done with the condition by then.
+  const std::lock_guard lock(queueMutex_);
+  queue_.push_back(std::move(work));
   queueChanged_.notify_one();
 }
 

@@ -1,0 +1,120 @@
+#include "platform/x11/connection.h"
+
+#include <poll.h>
+#include <xcb/randr.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+
+#include "platform/x11/reply.h"
+#include "platform/x11/round_trip_counter.h"
+
+namespace sf::platform::x11 {
+
+std::unique_ptr<Connection> Connection::open() {
+  int screenNumber = 0;
+  // xcb_connect never returns null: a failed connection is an object in the error state, and
+  // it must still be disconnected (the destructor does it).
+  std::unique_ptr<Connection> connection(
+      new Connection(xcb_connect(nullptr, &screenNumber), screenNumber));
+  if (!connection->initialise()) {
+    return nullptr;
+  }
+  return connection;
+}
+
+Connection::Connection(xcb_connection_t* connection, int screenNumber)
+    : connection_(connection), screenNumber_(screenNumber) {}
+
+Connection::~Connection() {
+  if (ewmhAllocated_) {
+    xcb_ewmh_connection_wipe(&ewmh_);
+  }
+  xcb_disconnect(connection_);
+}
+
+bool Connection::initialise() {
+  if (xcb_connection_has_error(connection_) != 0) {
+    return false;
+  }
+  auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+  for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) {
+    xcb_screen_next(&screens);
+  }
+  if (screens.rem <= 0) {
+    return false;
+  }
+  root_ = screens.data->root;
+
+  // First batch: every EWMH atom and the RandR extension's presence.
+  xcb_intern_atom_cookie_t* atomCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
+  if (atomCookies == nullptr) {
+    return false;
+  }
+  xcb_prefetch_extension_data(connection_, &xcb_randr_id);
+  if (!roundTrip()) {
+    // The replies are not there, so they are not asked for; the atom table is dropped unread.
+    std::free(atomCookies);
+    xcb_ewmh_connection_wipe(&ewmh_);
+    return false;
+  }
+  // Frees the cookies, and on failure the table too.
+  if (xcb_ewmh_init_atoms_replies(&ewmh_, atomCookies, nullptr) == 0) {
+    return false;
+  }
+  ewmhAllocated_ = true;
+
+  // Second batch: the RandR version, which the server also needs to hear from the client
+  // before it answers requests of later versions.
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+  if (randr != nullptr && randr->present != 0) {
+    const auto cookie =
+        xcb_randr_query_version(connection_, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION);
+    if (!roundTrip()) {
+      return false;
+    }
+    const auto version = takeReply(xcb_randr_query_version_reply(connection_, cookie, nullptr));
+    hasMonitors_ = version && (version->major_version > 1 ||
+                               (version->major_version == 1 && version->minor_version >= 5));
+  }
+  return usable();
+}
+
+bool Connection::roundTrip() {
+  if (!usable()) {
+    return false;
+  }
+  countX11RoundTrip();
+  // The server answers in order, so once the answer to this last request is read, the
+  // answers to every earlier one have been read as well.
+  const xcb_get_input_focus_cookie_t marker = xcb_get_input_focus(connection_);
+  if (xcb_flush(connection_) <= 0) {
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + replyDeadline;
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Reads what has arrived without blocking; also true when the connection broke.
+    if (xcb_poll_for_reply(connection_, marker.sequence, &reply, &error) != 0) {
+      std::free(reply);
+      std::free(error);
+      return usable();
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut_ = true;
+      return false;
+    }
+    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    // An interrupted or failed poll only means another look at the connection.
+    ::poll(&fd, 1, static_cast<int>(left.count()) + 1);
+  }
+}
+
+bool Connection::usable() const {
+  return !timedOut_ && xcb_connection_has_error(connection_) == 0;
+}
+
+}  // namespace sf::platform::x11

@@ -1,0 +1,66 @@
+#include "platform/x11/properties.h"
+
+#include <cstring>
+
+namespace sf::platform::x11 {
+
+namespace {
+
+// The value bytes of a property reply of this type and format, when the reply holds as many
+// bytes as it claims.
+std::optional<std::string_view> valueBytes(const xcb_get_property_reply_t* reply, xcb_atom_t type,
+                                           std::uint8_t format) {
+  if (reply == nullptr || reply->type != type || reply->format != format) {
+    return std::nullopt;
+  }
+  const std::uint64_t bytes = std::uint64_t{reply->value_len} * (format / 8);
+  const std::uint64_t received = std::uint64_t{reply->length} * 4;
+  if (bytes > received) {
+    return std::nullopt;
+  }
+  const auto* data = static_cast<const char*>(
+      xcb_get_property_value(const_cast<xcb_get_property_reply_t*>(reply)));
+  return std::string_view(data, static_cast<std::size_t>(bytes));
+}
+
+}  // namespace
+
+xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
+                                          xcb_atom_t property, xcb_atom_t type,
+                                          std::uint32_t maxValues) {
+  return xcb_get_property(connection, 0, window, property, type, 0, maxValues);
+}
+
+std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+  const auto bytes = valueBytes(reply, type, 32);
+  if (!bytes) {
+    return {};
+  }
+  std::vector<std::uint32_t> values(bytes->size() / 4);
+  std::memcpy(values.data(), bytes->data(), values.size() * 4);
+  return values;
+}
+
+std::optional<std::uint32_t> firstValue32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+  const auto values = values32(reply, type);
+  if (values.empty()) {
+    return std::nullopt;
+  }
+  return values.front();
+}
+
+std::optional<std::string_view> wmClassName(const xcb_get_property_reply_t* reply) {
+  const auto bytes = valueBytes(reply, XCB_ATOM_STRING, 8);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  // "instance\0class\0": the class runs from after the first NUL to the next one or the end.
+  const auto instanceEnd = bytes->find('\0');
+  if (instanceEnd == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string_view name = bytes->substr(instanceEnd + 1);
+  return name.substr(0, name.find('\0'));
+}
+
+}  // namespace sf::platform::x11

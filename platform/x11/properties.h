@@ -1,0 +1,34 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sf::platform::x11 {
+
+// The most 32-bit values read from one property: a bound on what a server or another client
+// can make this process allocate and ask about.
+inline constexpr std::uint32_t maxPropertyValues = 4096;
+
+// Asks for at most `maxValues` 32-bit values of a window's property of the given type.
+// Checked, so that an error (a window that is gone) comes back as a missing reply instead of
+// an event nobody reads.
+xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
+                                          xcb_atom_t property, xcb_atom_t type,
+                                          std::uint32_t maxValues = maxPropertyValues);
+
+// The 32-bit values of a property reply. Empty when the reply is missing, the property is
+// absent or not of this type and format, or its length does not fit what was received.
+std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type);
+
+// The first 32-bit value of such a property.
+std::optional<std::uint32_t> firstValue32(const xcb_get_property_reply_t* reply, xcb_atom_t type);
+
+// The class part (the second string) of a WM_CLASS reply; nothing when the reply is missing,
+// malformed or holds no second string.
+std::optional<std::string_view> wmClassName(const xcb_get_property_reply_t* reply);
+
+}  // namespace sf::platform::x11

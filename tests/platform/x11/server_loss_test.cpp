@@ -1,0 +1,86 @@
+// The X11 desktop without a server to talk to: none reachable, one that died, one that
+// stopped answering.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include "desktop_session.h"
+
+namespace sf::test {
+namespace {
+
+// Every query of the desktop answers nothing.
+void expectNothing(platform::Desktop& desktop) {
+  EXPECT_TRUE(desktop.runningApplications(settingsClass).empty());
+  EXPECT_EQ(desktop.frontmostApplication(), std::nullopt);
+  EXPECT_EQ(desktop.windowList(), Value());
+  EXPECT_TRUE(desktop.screens().empty());
+}
+
+// The queries answer what a session with one Settings window shows.
+void expectSettings(platform::Desktop& desktop, const AppWindows& settings) {
+  EXPECT_EQ(pidsOf(desktop.runningApplications(settingsClass)),
+            std::vector<platform::ProcessId>{settings.pid()});
+  EXPECT_EQ(desktop.frontmostApplication(), settings.pid());
+  EXPECT_EQ(ownerPids(desktop.windowList()), std::vector<std::int64_t>{settings.pid()});
+  EXPECT_EQ(desktop.screens().size(), 1u);
+}
+
+TEST(X11ServerLoss, WithoutAReachableDisplayEveryQueryAnswersNothing) {
+  const std::optional<std::string> displays[] = {std::nullopt, "", ":65000", "nonsense:x"};
+  for (const auto& display : displays) {
+    SCOPED_TRACE(display.value_or("unset"));
+    if (display) {
+      ::setenv("DISPLAY", display->c_str(), 1);
+    } else {
+      ::unsetenv("DISPLAY");
+    }
+    const auto desktop = platform::makeDesktop();
+    expectNothing(*desktop);
+    expectNothing(*desktop);
+  }
+}
+
+TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
+  DesktopSession first;
+  const auto settings = first.open();
+  first.activate(settings.window());
+  expectSettings(first.desktop(), settings);
+
+  first.session().killServer();
+  expectNothing(first.desktop());
+  expectNothing(first.desktop());  // a new connection is tried, and fails
+
+  // A server on another display: the desktop connects to it at its next query.
+  XSession second;
+  ::setenv("DISPLAY", second.display().c_str(), 1);
+  AppWindows again{std::make_unique<ChildProcess>([&] {
+                     auto options = second.onDisplay({SF_SETTINGS_WINDOW});
+                     options.inputFile = "/dev/null";
+                     return options;
+                   }()),
+                   {}};
+  ASSERT_TRUE(waitUntil([&] {
+    return pidsOf(first.desktop().runningApplications(settingsClass)) ==
+           std::vector<platform::ProcessId>{again.pid()};
+  }));
+  ASSERT_TRUE(waitUntil([&] { return first.desktop().frontmostApplication() == again.pid(); }));
+  expectSettings(first.desktop(), again);
+}
+
+TEST(X11ServerLoss, AServerThatStoppedAnsweringDoesNotHoldTheQuery) {
+  DesktopSession s;
+  const auto settings = s.open();
+  s.activate(settings.window());
+  expectSettings(s.desktop(), settings);
+
+  s.session().server().signal(SIGSTOP);
+  EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
+  s.session().server().signal(SIGCONT);
+
+  expectSettings(s.desktop(), settings);  // on a new connection
+}
+
+}  // namespace
+}  // namespace sf::test

@@ -1,0 +1,68 @@
+#pragma once
+
+// A plain X client for tests: reads and writes properties, makes windows, and asks the window
+// manager to activate, minimise, move or close windows the way pagers and wmctrl do (EWMH
+// client messages to the root). Every call waits for the server, so its effect has happened
+// (on the server; the window manager reacts afterwards).
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rect.h"
+
+namespace sf::test {
+
+class XClient {
+ public:
+  explicit XClient(const std::string& display);  // throws std::runtime_error when it cannot
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  xcb_connection_t* get() const { return connection_; }
+  xcb_window_t root() const { return root_; }
+  xcb_atom_t atom(std::string_view name);
+
+  // A top-level input-output window, mapped, with nothing set on it.
+  xcb_window_t createWindow(const Rect& geometry);
+  void destroyWindow(xcb_window_t window);
+
+  // Property writes with the type named (WINDOW, CARDINAL, ATOM, STRING, ...).
+  void setProperty32(xcb_window_t window, std::string_view name, std::string_view type,
+                     const std::vector<std::uint32_t>& values);
+  void setProperty(xcb_window_t window, std::string_view name, std::string_view type,
+                   std::uint8_t format, std::string_view bytes);
+  void deleteProperty(xcb_window_t window, std::string_view name);
+  // The values of a 32-bit property of any type; empty when it is absent.
+  std::vector<std::uint32_t> property32(xcb_window_t window, std::string_view name);
+
+  // True when the window and all its ancestors are mapped.
+  bool viewable(xcb_window_t window);
+
+  // The outer frame of a window as drawn on screen: its ancestor that is a child of the root
+  // (the window manager's frame, or the window itself), border included, in root coordinates.
+  std::optional<Rect> outerFrame(xcb_window_t window);
+
+  // Requests to the window manager.
+  void activate(xcb_window_t window);
+  void minimise(xcb_window_t window);
+  void close(xcb_window_t window);
+  void moveFrame(xcb_window_t window, int x, int y);  // outer frame's top-left corner
+
+  // Waits until the server has handled every request sent so far.
+  void sync();
+
+ private:
+  void sendToRoot(xcb_window_t window, std::string_view message,
+                  const std::vector<std::uint32_t>& data);
+
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = XCB_NONE;
+};
+
+}  // namespace sf::test

@@ -1,0 +1,156 @@
+#include "support/x_session.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/x_client.h"
+
+namespace sf::test {
+
+namespace {
+
+// Openbox as the tests need it: one desktop, no animation (iconifying is immediate), no
+// margins, no key or mouse bindings and no menus that could react to anything, focus given
+// to new windows, and the standard theme so that frames have known decorations.
+constexpr const char* openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme>
+    <name>Clearlooks</name>
+    <keepBorder>yes</keepBorder>
+    <animateIconify>no</animateIconify>
+  </theme>
+  <desktops><number>1</number><firstdesk>1</firstdesk></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <keyboard></keyboard>
+  <mouse></mouse>
+  <menu></menu>
+</openbox_config>
+)";
+
+// Runs the program with standard error appended to the session's log file.
+ChildProcess::Options logged(std::vector<std::string> arguments, const std::string& log) {
+  arguments.insert(arguments.begin(), {"sh", "-c", "exec \"$@\" 2>>\"$SF_X_SESSION_LOG\"", "sh"});
+  return {.arguments = std::move(arguments), .environment = {{"SF_X_SESSION_LOG", log}}};
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+XSession::XSession(Options options) {
+  const std::string log = directory_.path() + "/session.log";
+  std::vector<std::string> server = {
+      "Xvfb",
+      "-noreset",
+      "-nolisten",
+      "tcp",
+      "-displayfd",
+      "1",
+      "-screen",
+      "0",
+      std::to_string(options.width) + "x" + std::to_string(options.height) + "x24"};
+  if (!options.randr) {
+    server.insert(server.end(), {"-extension", "RANDR"});
+  }
+  auto serverOptions = logged(server, log);
+  serverOptions.inputFile = "/dev/null";
+  server_ = std::make_unique<ChildProcess>(std::move(serverOptions));
+  // The server writes its display number once it accepts connections.
+  const auto number = server_->readLine(15s);
+  if (!number || number->empty() || number->find_first_not_of("0123456789") != std::string::npos) {
+    throw std::runtime_error("Xvfb did not start:\n" + logs());
+  }
+  display_ = ":" + *number;
+  if (options.windowManager) {
+    startWindowManager();
+  }
+}
+
+void XSession::startWindowManager() {
+  const std::string config = directory_.path() + "/rc.xml";
+  std::ofstream(config) << openboxConfig;
+  auto wmOptions = logged({"openbox", "--sm-disable", "--config-file", config},
+                          directory_.path() + "/session.log");
+  wmOptions.environment.emplace_back("DISPLAY", display_);
+  wmOptions.inputFile = "/dev/null";
+  windowManager_ = std::make_unique<ChildProcess>(std::move(wmOptions));
+
+  // The window manager is up once the root names its check window and that window names
+  // itself (EWMH), which openbox does after it took over the screen.
+  XClient client(display_);
+  const auto up = [&] {
+    const auto check = client.property32(client.root(), "_NET_SUPPORTING_WM_CHECK");
+    return check.size() == 1 &&
+           client.property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check &&
+           !client.property32(client.root(), "_NET_WORKAREA").empty();
+  };
+  if (!waitUntil(up, 15s) || !windowManager_->running()) {
+    throw std::runtime_error("openbox did not start:\n" + logs());
+  }
+}
+
+XSession::~XSession() {
+  // The window manager first, so that it does not see its server vanish; both are asked to
+  // end cleanly (the server then removes its lock file) and killed if they do not.
+  for (auto* child : {windowManager_.get(), server_.get()}) {
+    if (child != nullptr) {
+      child->signal(SIGTERM);
+      child->wait(5s);
+    }
+  }
+  windowManager_.reset();
+  server_.reset();
+}
+
+ChildProcess::Options XSession::onDisplay(std::vector<std::string> arguments) const {
+  return {.arguments = std::move(arguments), .environment = {{"DISPLAY", display_}}};
+}
+
+std::string XSession::run(std::vector<std::string> arguments, std::chrono::milliseconds timeout) {
+  const std::string command = arguments.empty() ? "" : arguments.front();
+  auto options = onDisplay(std::move(arguments));
+  options.inputFile = "/dev/null";
+  ChildProcess child(std::move(options));
+  const auto lines = child.readLinesUntilEnd(timeout);
+  const auto status = child.wait(timeout);
+  if (!status || *status != exitedWith(0)) {
+    throw std::runtime_error(command + " failed: " + child.standardError());
+  }
+  std::string output;
+  for (const auto& line : lines) {
+    output += line + "\n";
+  }
+  return output;
+}
+
+void XSession::killServer() {
+  server_->signal(SIGKILL);
+  server_->wait(10s);
+}
+
+std::string XSession::logs() const {
+  std::ifstream file(directory_.path() + "/session.log");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace sf::test
