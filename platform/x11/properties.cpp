@@ -37,7 +37,9 @@ std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_a
     return {};
   }
   std::vector<std::uint32_t> values(bytes->size() / 4);
-  std::memcpy(values.data(), bytes->data(), values.size() * 4);
+  if (!values.empty()) {  // memcpy must not see the null data of an empty vector
+    std::memcpy(values.data(), bytes->data(), values.size() * 4);
+  }
   return values;
 }
 

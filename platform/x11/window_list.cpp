@@ -139,7 +139,8 @@ Value windowList(Connection& connection) {
   if (!stackingReply) {
     return {};
   }
-  // The property lists the windows bottom to top.
+  // The property lists the windows bottom to top. Beyond maxPropertyValues windows the
+  // front-most ones would be cut off; no desktop comes near that.
   auto windows = values32(stackingReply.get(), XCB_ATOM_WINDOW);
   std::reverse(windows.begin(), windows.end());
   const Rect primary = monitors.empty() ? Rect{} : monitors.front();

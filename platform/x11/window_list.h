@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/value.h"
 #include "platform/x11/connection.h"
 

@@ -113,6 +113,7 @@ XSession::~XSession() {
   for (auto* child : {windowManager_.get(), server_.get()}) {
     if (child != nullptr) {
       child->signal(SIGTERM);
+      child->signal(SIGCONT);  // a test may have left it stopped
       child->wait(5s);
     }
   }
