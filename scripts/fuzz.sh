@@ -40,7 +40,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DSF_FUZZ=ON -DSF_SANITIZE=address -DSF_DESKTOP=headless >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# A smaller quarantine than the default 256 MB keeps the resident size well below the limit.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$target"

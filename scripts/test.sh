@@ -9,3 +9,8 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120
+
+# The same tests again under ASan/UBSan (build-asan/) and TSan (build-tsan/), then each fuzz
+# target for 20 s (build-fuzz/).
+scripts/sanitize.sh
+scripts/fuzz.sh
