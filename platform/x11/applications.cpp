@@ -35,8 +35,8 @@ std::vector<RunningApplication> runningApplications(Connection& connection,
                                                     std::string_view bundleIdentifier) {
   xcb_connection_t* c = connection.get();
   const auto& atoms = connection.atoms();
-  const auto listCookie =
-      requestProperty(c, connection.root(), atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+  const auto listCookie = requestProperty(c, connection.root(), atoms._NET_CLIENT_LIST,
+                                          XCB_ATOM_WINDOW, maxListedWindows);
   if (!connection.roundTrip()) {
     return {};
   }

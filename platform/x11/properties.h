@@ -13,6 +13,10 @@ namespace sf::platform::x11 {
 // can make this process allocate and ask about.
 inline constexpr std::uint32_t maxPropertyValues = 4096;
 
+// The most windows read from the root's client lists. Larger than any real desktop: the
+// stacking list runs bottom to top, so cutting it would lose the front-most windows.
+inline constexpr std::uint32_t maxListedWindows = 65536;
+
 // Asks for at most `maxValues` 32-bit values of a window's property of the given type.
 // Checked, so that an error (a window that is gone) comes back as a missing reply instead of
 // an event nobody reads.

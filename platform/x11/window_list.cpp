@@ -127,8 +127,9 @@ Value bounds(const WindowReplies& w, const Rect& primary) {
 
 Value windowList(Connection& connection) {
   const auto& atoms = connection.atoms();
-  const auto stackingCookie = requestProperty(connection.get(), connection.root(),
-                                              atoms._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW);
+  const auto stackingCookie =
+      requestProperty(connection.get(), connection.root(), atoms._NET_CLIENT_LIST_STACKING,
+                      XCB_ATOM_WINDOW, maxListedWindows);
   MonitorsRequest monitorsRequest(connection);
   if (!connection.roundTrip()) {
     return {};
@@ -139,8 +140,7 @@ Value windowList(Connection& connection) {
   if (!stackingReply) {
     return {};
   }
-  // The property lists the windows bottom to top. Beyond maxPropertyValues windows the
-  // front-most ones would be cut off; no desktop comes near that.
+  // The property lists the windows bottom to top.
   auto windows = values32(stackingReply.get(), XCB_ATOM_WINDOW);
   std::reverse(windows.begin(), windows.end());
   const Rect primary = monitors.empty() ? Rect{} : monitors.front();
@@ -167,14 +167,14 @@ Value windowList(Connection& connection) {
     if (!windowLayer) {
       continue;
     }
-    Value::Dictionary entry{
-        {std::string(windowLayerKey), Value(*windowLayer)},
-        {std::string(windowBoundsKey), bounds(w, primary)},
-    };
+    Value::Dictionary entry;
+    entry.emplace(windowLayerKey, Value(*windowLayer));
+    entry.emplace(windowBoundsKey, bounds(w, primary));
     if (const auto pid = firstValue32(w.pid.get(), XCB_ATOM_CARDINAL)) {
       entry.emplace(std::string(windowOwnerPidKey), Value(std::int64_t{*pid}));
     }
-    entries.push_back(std::move(entry));
+    // Built in place: GCC 12 misreads a moved temporary Value as uninitialized at -O2.
+    entries.emplace_back(std::move(entry));
   }
   return entries;
 }
