@@ -23,29 +23,14 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double twoTo63 = 9223372036854775808.0;
 
-const double coordinates[] = {0.0,
-                              -0.0,
-                              0.5,
-                              -0.5,
-                              2.5,
-                              368.0,
-                              264.0,
-                              8.0,
-                              600.0,
-                              960.0,
-                              575.0,
-                              nan,
-                              inf,
-                              -inf,
-                              1e300,
-                              -1e300,
-                              std::numeric_limits<double>::max(),
-                              std::numeric_limits<double>::denorm_min(),
-                              twoTo63,
-                              -twoTo63,
-                              9223372036854774784.0,  // the last double below 2^63
-                              0.49999999999999994,
-                              4503599627370497.0};  // 2^52 + 1
+// With the last double below 2^63, the largest double below one half and 2^52 + 1.
+// clang-format off
+const double coordinates[] = {
+    0.0, -0.0, 0.5, -0.5, 2.5, 368.0, 264.0, 8.0, 600.0, 960.0, 575.0, nan, inf, -inf, 1e300,
+    -1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+    twoTo63, -twoTo63, 9223372036854774784.0, 0.49999999999999994, 4503599627370497.0,
+};
+// clang-format on
 
 double coordinate(Bytes& input) {
   const std::uint8_t tag = input.take();

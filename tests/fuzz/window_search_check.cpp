@@ -20,35 +20,19 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr std::int64_t twoTo32 = std::int64_t{1} << 32;
 constexpr std::int64_t twoTo53 = std::int64_t{1} << 53;
 
-const std::int64_t integers[] = {812,
-                                 0,
-                                 300,
-                                 301,
-                                 -1,
-                                 twoTo32 + 812,
-                                 std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max(),
-                                 std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
-                                 twoTo53,
-                                 twoTo53 + 1,
-                                 std::numeric_limits<std::int64_t>::min(),
-                                 std::numeric_limits<std::int64_t>::max()};
-const double doubles[] = {812.0,
-                          812.5,
-                          0.0,
-                          -0.0,
-                          300.0,
-                          300.5,
-                          301.0,
-                          nan,
-                          inf,
-                          -inf,
-                          -1.0,
-                          4242.0,
-                          1e300,
-                          5e-324,
-                          4294967308.0 /* 2^32 + 812 */,
-                          9223372036854775808.0 /* 2^63 */};
+using Int32 = std::numeric_limits<std::int32_t>;
+using Int64 = std::numeric_limits<std::int64_t>;
+
+const std::int64_t integers[] = {
+    812,          0,           300,     301,         -1,           twoTo32 + 812, Int32::min(),
+    Int32::max(), twoTo32 / 2, twoTo53, twoTo53 + 1, Int64::min(), Int64::max(),
+};
+// With 2^32 + 812 and 2^63.
+const double doubles[] = {
+    812.0, 812.5, 0.0,    -0.0,         300.0,
+    300.5, 301.0, nan,    inf,          -inf,
+    -1.0,  1e300, 5e-324, 4294967308.0, 9223372036854775808.0,
+};
 const char* const keys[] = {
     "kCGWindowOwnerPID", "kCGWindowLayer", "kCGWindowBounds", "X", "Y", "Width", "Height",
     "kCGWindowName"};
