@@ -38,7 +38,6 @@ struct Figures {
   double ticks = 0;    // ticks (rounds of the peer's loop) in it
   double cpuMs = 0;    // user + system time of the whole run
   double roundTripsPerTick = 0;
-  double replyWaitsPerTick = 0;
   double peakRssKiB = 0;
   double readyMs = 0;
   double firstEventMs = 0;
@@ -66,6 +65,19 @@ double cpuMs(const rusage& usage) {
     return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000;
   };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The peak resident memory of the running process itself (not of the processes it started).
+// Read from /proc because the resource usage of a process started with posix_spawn also
+// counts the memory of the parent it was spawned from.
+double peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stod(line.substr(6));
+    }
+  }
+  return 0;
 }
 
 // Sums the "<pid> <waits> <connections>" lines the preloaded counter wrote.
@@ -127,14 +139,17 @@ class BenchmarkDesktop {
 };
 
 // Runs a follower (ours or the peer) on the desktop for the given time and measures it.
-Figures measure(BenchmarkDesktop& desktop, const Options& options,
-                std::vector<std::string> arguments, bool peer) {
+// With `countReplies` the run goes with the preloaded reply counter, which adds its own
+// memory and time: such runs give only the round trips, the others everything else.
+Figures measure(BenchmarkDesktop& desktop, std::vector<std::string> arguments, double seconds,
+                bool peer, const std::filesystem::path& countReplies = {}) {
   const sf::test::TemporaryDirectory scratch;
   const auto counts = std::filesystem::path(scratch.path()) / "replies";
   auto processOptions = desktop.session().onDisplay(std::move(arguments));
-  processOptions.environment.emplace_back("LD_PRELOAD",
-                                          (options.tools / "libsf_reply_counter.so").string());
-  processOptions.environment.emplace_back("SF_REPLY_COUNT_FILE", counts.string());
+  if (!countReplies.empty()) {
+    processOptions.environment.emplace_back("LD_PRELOAD", countReplies.string());
+    processOptions.environment.emplace_back("SF_REPLY_COUNT_FILE", counts.string());
+  }
 
   Figures figures;
   const auto started = Clock::now();
@@ -150,7 +165,8 @@ Figures measure(BenchmarkDesktop& desktop, const Options& options,
   figures.firstEventMs = milliseconds(Clock::now() - started);
   figures.lastLine = *first;
 
-  std::this_thread::sleep_until(started + std::chrono::duration<double>(options.seconds));
+  std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
+  figures.peakRssKiB = peakResidentKiB(process.pid());
   if (peer) {
     process.signal(SIGTERM);
   } else {
@@ -167,13 +183,33 @@ Figures measure(BenchmarkDesktop& desktop, const Options& options,
   figures.ticks = peer ? static_cast<double>(process.standardError().size())
                        : 1 + static_cast<double>(static_cast<long>(figures.seconds / 0.3));
   figures.cpuMs = cpuMs(process.usage());
-  figures.peakRssKiB = static_cast<double>(process.usage().ru_maxrss);
-  const auto [waits, connections] = replyCounts(counts);
-  figures.replyWaitsPerTick = waits / figures.ticks;
-  // Each reply an Xlib tool waits for is a round trip of its own, and so is each
-  // connection it sets up.
-  figures.roundTripsPerTick = (waits + connections) / figures.ticks;
+  if (!countReplies.empty()) {
+    const auto [waits, connections] = replyCounts(counts);
+    // Each reply an Xlib tool waits for is a round trip of its own, and so is each
+    // connection it sets up.
+    figures.roundTripsPerTick = (waits + connections) / figures.ticks;
+  }
   return figures;
+}
+
+// What waking up from a 0.3 s sleep costs on this machine, with nothing else done: the
+// least any process ticking at that rate can spend a tick.
+double wakeUpFloorUs() {
+  double spent = 0;
+  std::thread([&spent] {
+    const auto threadCpuUs = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    };
+    std::this_thread::sleep_for(300ms);
+    const double before = threadCpuUs();
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(300ms);
+    }
+    spent = (threadCpuUs() - before) / 20;
+  }).join();
+  return spent;
 }
 
 double probeRoundTrips(BenchmarkDesktop& desktop, const Options& options) {
@@ -264,12 +300,16 @@ int main(int argc, char** argv) try {
     std::cerr << "benchmark: " << n << " other windows\n";
     BenchmarkDesktop desktop(options, n);
     Row row{n, {}, {}, 0};
-    row.ours = measure(desktop, options,
+    const std::vector<std::string> peer{"bash", (options.tools / "peer-follower.sh").string(),
+                                        self};
+    row.ours = measure(desktop,
                        {options.follower.string(), "--app-bundle", bundle, "--permission", "screen",
                         "--parent-pid", self},
-                       false);
-    row.peer = measure(desktop, options,
-                       {"bash", (options.tools / "peer-follower.sh").string(), self}, true);
+                       options.seconds, false);
+    row.peer = measure(desktop, peer, options.seconds, true);
+    const auto counted = measure(desktop, peer, std::max(5.0, options.seconds / 3), true,
+                                 options.tools / "libsf_reply_counter.so");
+    row.peer.roundTripsPerTick = counted.roundTripsPerTick;
     row.probeRoundTrips = probeRoundTrips(desktop, options);
     if (row.ours.lastLine != row.peer.lastLine) {
       std::cerr << "benchmark: the two disagree: " << row.ours.lastLine << " against "
@@ -284,20 +324,19 @@ int main(int argc, char** argv) try {
         << "\"Ours\" is settings-follower; \"peer\" is tools/benchmark/peer-follower.sh, a shell "
            "loop over xdotool and xprop every 0.3 s. Ratio = ours / peer.\n\n"
         << "| other windows | CPU per tick, ours (µs) | peer (µs) | ratio | round trips per tick, "
-           "ours | peer | reply waits per tick, ours | peer rounds | peak RSS ours (KiB) | peer "
-           "(KiB) | ratio | ready (ms) ours | peer | first event (ms) ours | peer | same last "
-           "line |\n"
+           "ours | peer | ratio | peer rounds run | peak RSS ours (KiB) | peer (KiB) | ratio | "
+           "ready (ms) ours | peer | first event (ms) ours | peer | same last line |\n"
         << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---|\n";
   for (const auto& r : rows) {
     table << "| " << r.windows << " | " << fixed(r.ours.cpuPerTickUs(), 1) << " | "
           << fixed(r.peer.cpuPerTickUs(), 0) << " | "
           << fixed(r.ours.cpuPerTickUs() / r.peer.cpuPerTickUs(), 5) << " | "
           << fixed(r.probeRoundTrips, 2) << " | " << fixed(r.peer.roundTripsPerTick, 1) << " | "
-          << fixed(r.ours.replyWaitsPerTick, 1) << " | " << fixed(r.peer.ticks, 0) << " | "
-          << fixed(r.ours.peakRssKiB, 0) << " | " << fixed(r.peer.peakRssKiB, 0) << " | "
-          << fixed(r.ours.peakRssKiB / r.peer.peakRssKiB, 3) << " | " << fixed(r.ours.readyMs, 2)
-          << " | " << fixed(r.peer.readyMs, 2) << " | " << fixed(r.ours.firstEventMs, 2) << " | "
-          << fixed(r.peer.firstEventMs, 1) << " | "
+          << fixed(r.probeRoundTrips / r.peer.roundTripsPerTick, 5) << " | "
+          << fixed(r.peer.ticks, 0) << " | " << fixed(r.ours.peakRssKiB, 0) << " | "
+          << fixed(r.peer.peakRssKiB, 0) << " | " << fixed(r.ours.peakRssKiB / r.peer.peakRssKiB, 3)
+          << " | " << fixed(r.ours.readyMs, 2) << " | " << fixed(r.peer.readyMs, 2) << " | "
+          << fixed(r.ours.firstEventMs, 2) << " | " << fixed(r.peer.firstEventMs, 1) << " | "
           << (r.ours.lastLine == r.peer.lastLine ? "yes" : "no") << " |\n";
   }
 
@@ -316,6 +355,9 @@ int main(int argc, char** argv) try {
     worstRss = std::max(worstRss, r.ours.peakRssKiB);
     worstReady = std::max(worstReady, r.ours.readyMs);
   }
+  const double floorUs = wakeUpFloorUs();
+  table << "\nWaking up from a 0.3 s sleep, with nothing else done, costs " << fixed(floorUs, 1)
+        << " µs of CPU on this machine: no tick at this rate can cost less.\n";
   table << "\n| target | figure | |\n|---|---:|---|\n"
         << "| round trips per tick the same for every N | " << fixed(fewest, 2) << " to "
         << fixed(most, 2) << " | " << verdict(most - fewest < 0.5) << " |\n";
