@@ -27,7 +27,11 @@ while kill -0 "$parent" 2>/dev/null; do
     active=$(xdotool getactivewindow 2>/dev/null || echo none)
     active_pid=$(xdotool getwindowpid "$active" 2>/dev/null || echo none)
     if [ "$active_pid" = "$settings_pid" ] || [ "$active_pid" = "$parent" ]; then
-      eval "$(xdotool getwindowgeometry --shell "$window")"
+      # xwininfo, not xdotool getwindowgeometry: the latter is off under a reparenting
+      # window manager.
+      read -r X Y WIDTH HEIGHT < <(xwininfo -id "$window" | awk -F: '
+        /Absolute upper-left X/ {x = $2} /Absolute upper-left Y/ {y = $2}
+        /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x, y, w, h}')
       read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
         sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
       read -r wx wy ww wh < <(xprop -root _NET_WORKAREA |
