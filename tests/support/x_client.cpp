@@ -154,6 +154,18 @@ void XClient::moveFrame(xcb_window_t window, int x, int y) {
              {flags, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0});
 }
 
+void XClient::moveResizeFrame(xcb_window_t window, const Rect& frame) {
+  auto extents = property32(window, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+  extents.resize(4, 0);
+  // As moveFrame, with bits 10 and 11 for the width and the height of the client.
+  const std::uint32_t flags = 1 | (0xfu << 8) | (2u << 12);
+  sendToRoot(window, "_NET_MOVERESIZE_WINDOW",
+             {flags, static_cast<std::uint32_t>(static_cast<int>(frame.x)),
+              static_cast<std::uint32_t>(static_cast<int>(frame.y)),
+              static_cast<std::uint32_t>(frame.width) - extents[0] - extents[1],
+              static_cast<std::uint32_t>(frame.height) - extents[2] - extents[3]});
+}
+
 void XClient::sync() {
   free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }

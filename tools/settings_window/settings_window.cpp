@@ -2,13 +2,16 @@
 //
 //   settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE] [--type TYPE]
 //                   [--above] [--strut-top N] [--pid-less] [--count N]
+//                   [--next OPTIONS...]...
 //
 // Opens N (default 1) windows of class "com.apple.systempreferences" (or NAME), with
 // _NET_WM_PID set to this process (unless --pid-less), at the geometry given (default
 // 800x600+100+100, asked for as a user-specified position and size). --type sets
 // _NET_WM_WINDOW_TYPE (normal, dock, desktop, dialog, utility, menu, dropdown-menu,
 // popup-menu, tooltip, notification); --above asks for _NET_WM_STATE_ABOVE; --strut-top
-// reserves N pixels along the top of the screen with _NET_WM_STRUT(_PARTIAL).
+// reserves N pixels along the top of the screen with _NET_WM_STRUT(_PARTIAL). Each --next
+// starts the options, from the defaults, of further windows of the same process, opened after
+// the windows before it.
 //
 // Prints "window <id>" (decimal) for each window once it is created, then "mapped" once every
 // window is mapped. Closing a window (WM_DELETE_WINDOW) destroys it; the program exits with
@@ -54,7 +57,8 @@ struct Options {
   std::fprintf(stderr,
                "settings-window: %s\n"
                "usage: settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE]\n"
-               "  [--type TYPE] [--above] [--strut-top N] [--pid-less] [--count N]\n",
+               "  [--type TYPE] [--above] [--strut-top N] [--pid-less] [--count N]\n"
+               "  [--next OPTIONS...]...\n",
                why);
   std::exit(2);
 }
@@ -85,9 +89,11 @@ bool parseGeometry(const std::string& text, Options& options) {
   return true;
 }
 
-Options parse(int argc, char** argv) {
-  Options options;
+// One Options per group of windows; --next starts a group.
+std::vector<Options> parse(int argc, char** argv) {
+  std::vector<Options> groups(1);
   for (int i = 1; i < argc; ++i) {
+    Options& options = groups.back();
     const std::string_view flag = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) {
@@ -121,11 +127,13 @@ Options parse(int argc, char** argv) {
         usage("bad --count");
       }
       options.count = static_cast<int>(*n);
+    } else if (flag == "--next") {
+      groups.emplace_back();
     } else {
       usage("unknown option");
     }
   }
-  return options;
+  return groups;
 }
 
 class Client {
@@ -259,7 +267,7 @@ class Client {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+  const std::vector<Options> groups = parse(argc, argv);
   std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
       xcb_connect(nullptr, nullptr), &xcb_disconnect);
   if (xcb_connection_has_error(connection.get()) != 0) {
@@ -268,10 +276,12 @@ int main(int argc, char** argv) {
   }
   Client client(connection.get());
   std::set<xcb_window_t> windows;
-  for (int i = 0; i < options.count; ++i) {
-    const xcb_window_t w = client.create(options);
-    windows.insert(w);
-    std::printf("window %u\n", w);
+  for (const Options& options : groups) {
+    for (int i = 0; i < options.count; ++i) {
+      const xcb_window_t w = client.create(options);
+      windows.insert(w);
+      std::printf("window %u\n", w);
+    }
   }
   xcb_flush(connection.get());
   std::fflush(stdout);
