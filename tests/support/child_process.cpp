@@ -93,7 +93,8 @@ ChildProcess::ChildProcess(Options options) {
   envp.push_back(nullptr);
 
   const int spawned =
-      ::posix_spawnp(&pid_, argv.front(), &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawnp(&pid_, options.program ? options.program->c_str() : argv.front(), &actions,
+                     nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : {in[0], out[1], err[1]}) {
     if (fd >= 0) {

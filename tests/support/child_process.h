@@ -38,6 +38,8 @@ class ChildProcess {
     std::optional<std::string> inputFile = {};
     // Standard output and error to /dev/null instead of pipes.
     bool discardOutput = false;
+    // The file to run when element 0 of the arguments is not it (looked up on PATH).
+    std::optional<std::string> program = {};
   };
 
   explicit ChildProcess(Options options);
