@@ -1,7 +1,10 @@
 #pragma once
 
-// Bytes in, whole lines out: what arrives on a pipe in pieces, split at line feeds.
+// Bytes in, whole lines out: what arrives on a pipe in pieces, split at line feeds. A parent
+// should not trust even its own helper to end its lines: a line longer than maxLineLength is
+// dropped whole, so memory stays bounded.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +14,26 @@ namespace demo {
 
 class LineBuffer {
  public:
-  void append(std::string_view bytes) { pending_.append(bytes); }
+  // Far above the longest event line (under 100 bytes).
+  static constexpr std::size_t maxLineLength = 4096;
+
+  void append(std::string_view bytes) {
+    if (dropping_) {
+      const auto feed = bytes.find('\n');
+      if (feed == std::string_view::npos) {
+        return;
+      }
+      bytes.remove_prefix(feed + 1);  // the end of the overlong line
+      dropping_ = false;
+    }
+    pending_.append(bytes);
+    const auto lastFeed = pending_.rfind('\n');
+    const std::size_t unfinished = lastFeed == std::string::npos ? 0 : lastFeed + 1;
+    if (pending_.size() - unfinished > maxLineLength) {
+      pending_.erase(unfinished);
+      dropping_ = true;
+    }
+  }
 
   // The next complete line without its line feed (and without a carriage return before it),
   // or nothing while no line feed has arrived.
@@ -38,6 +60,7 @@ class LineBuffer {
 
  private:
   std::string pending_;
+  bool dropping_ = false;  // skipping to the end of a line that was too long
 };
 
 }  // namespace demo
