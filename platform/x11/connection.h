@@ -11,10 +11,10 @@ namespace sf::platform::x11 {
 // One connection to the X server named by DISPLAY, with the EWMH atoms interned and the RandR
 // version settled.
 //
-// Requests are sent in batches: a query sends every request it needs for all windows, then
-// calls roundTrip() once, which waits (with a deadline) until the server has answered them
-// all. After a successful round trip the replies of that batch are in memory, so the plain
-// xcb_*_reply() calls return at once and never block.
+// Requests are sent in batches: a look at the server (see snapshot.h) sends every request it
+// needs for all windows, then calls roundTrip() once, which waits (with a deadline) until the
+// server has answered them all. After a successful round trip the replies of that batch are in
+// memory, so the plain xcb_*_reply() calls return at once and never block.
 class Connection {
  public:
   // Nothing when no display can be reached or the server does not answer in time. A server

@@ -1,7 +1,5 @@
 #include "platform/x11/properties.h"
 
-#include <cstring>
-
 namespace sf::platform::x11 {
 
 namespace {
@@ -31,24 +29,17 @@ xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_wind
   return xcb_get_property(connection, 0, window, property, type, 0, maxValues);
 }
 
-std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+Values32 values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
   const auto bytes = valueBytes(reply, type, 32);
-  if (!bytes) {
-    return {};
-  }
-  std::vector<std::uint32_t> values(bytes->size() / 4);
-  if (!values.empty()) {  // memcpy must not see the null data of an empty vector
-    std::memcpy(values.data(), bytes->data(), values.size() * 4);
-  }
-  return values;
+  return bytes ? Values32(*bytes) : Values32();
 }
 
 std::optional<std::uint32_t> firstValue32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
-  const auto values = values32(reply, type);
+  const Values32 values = values32(reply, type);
   if (values.empty()) {
     return std::nullopt;
   }
-  return values.front();
+  return values[0];
 }
 
 std::optional<std::string_view> wmClassName(const xcb_get_property_reply_t* reply) {

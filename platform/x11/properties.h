@@ -2,10 +2,11 @@
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace sf::platform::x11 {
 
@@ -24,9 +25,36 @@ xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_wind
                                           xcb_atom_t property, xcb_atom_t type,
                                           std::uint32_t maxValues = maxPropertyValues);
 
+// The 32-bit values of a property reply, read where the reply holds them: valid while the
+// reply is.
+class Values32 {
+ public:
+  Values32() = default;
+  explicit Values32(std::string_view bytes) : bytes_(bytes) {}
+
+  std::size_t size() const { return bytes_.size() / 4; }
+  bool empty() const { return size() == 0; }
+  std::uint32_t operator[](std::size_t i) const {
+    std::uint32_t value;  // copied: the bytes need not be aligned for a direct read
+    std::memcpy(&value, bytes_.data() + 4 * i, sizeof value);
+    return value;
+  }
+  bool contains(std::uint32_t value) const {
+    for (std::size_t i = 0; i < size(); ++i) {
+      if ((*this)[i] == value) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
 // The 32-bit values of a property reply. Empty when the reply is missing, the property is
 // absent or not of this type and format, or its length does not fit what was received.
-std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type);
+Values32 values32(const xcb_get_property_reply_t* reply, xcb_atom_t type);
 
 // The first 32-bit value of such a property.
 std::optional<std::uint32_t> firstValue32(const xcb_get_property_reply_t* reply, xcb_atom_t type);

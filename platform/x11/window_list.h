@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/value.h"
-#include "platform/x11/connection.h"
+#include "platform/x11/snapshot.h"
 
 namespace sf::platform::x11 {
 
@@ -22,6 +22,6 @@ inline constexpr std::int64_t tooltipLayer = 200;      // _NET_WM_WINDOW_TYPE_TO
 // the window has none), the layer, and the bounds: the frame the user sees (the client area
 // grown by its border and _NET_FRAME_EXTENTS), with the origin at the primary monitor's
 // top-left corner. Nothing when the list cannot be had.
-Value windowList(Connection& connection);
+Value windowList(const Snapshot& snapshot);
 
 }  // namespace sf::platform::x11

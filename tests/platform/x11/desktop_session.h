@@ -9,9 +9,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/desktop_factory.h"
+#include "platform/x11/snapshot.h"
 #include "support/child_process.h"
 #include "support/x_client.h"
 #include "support/x_session.h"
@@ -59,6 +61,13 @@ class DesktopSession {
   std::unique_ptr<XClient> client_;
   std::unique_ptr<platform::Desktop> desktop_;
 };
+
+// The desktop answers from one look at the server until the look is x11::snapshotLifetime
+// old. A test that changed what the server shows waits this long after the change before it
+// asks again, so that the answer comes from a look taken after the change.
+inline void letSnapshotExpire() {
+  std::this_thread::sleep_for(platform::x11::snapshotLifetime);
+}
 
 // The bytes of a string literal, embedded NULs included.
 template <std::size_t N>

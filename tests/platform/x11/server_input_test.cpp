@@ -119,6 +119,7 @@ TEST_F(X11ServerInput, WindowListEntriesTakeWhatIsWellFormedAndPassOnTheRest) {
     x().setProperty32(window, "_NET_WM_PID", "CARDINAL", {1234});
     c.set(x(), window);
     setClients({window});
+    letSnapshotExpire();
     const Value list = desktop().windowList();
     EXPECT_EQ(list, c.entry ? Value(Value::Array{*c.entry}) : Value(Value::Array{}));
     x().destroyWindow(window);
@@ -136,8 +137,10 @@ TEST_F(X11ServerInput, WindowListSkipsWindowsThatAreGoneAndReadsOnlyAListOfWindo
   EXPECT_EQ(ownerPids(desktop().windowList()), (std::vector<std::int64_t>{2, 1}));
 
   x().setProperty32(root(), "_NET_CLIENT_LIST_STACKING", "CARDINAL", {bottom, top});
+  letSnapshotExpire();
   EXPECT_EQ(desktop().windowList(), Value(Value::Array{}));
   x().deleteProperty(root(), "_NET_CLIENT_LIST_STACKING");
+  letSnapshotExpire();
   EXPECT_EQ(desktop().windowList(), Value(Value::Array{}));
 }
 
@@ -172,6 +175,7 @@ TEST_F(X11ServerInput, ApplicationsNeedTheExactClassAndAUsablePid) {
       x().setProperty32(window, "_NET_WM_PID", "CARDINAL", c.pid);
     }
     setClients({window});
+    letSnapshotExpire();
     EXPECT_EQ(pidsOf(desktop().runningApplications(settingsClass)),
               c.counts ? std::vector<ProcessId>{4242} : std::vector<ProcessId>{});
     x().destroyWindow(window);
@@ -179,8 +183,10 @@ TEST_F(X11ServerInput, ApplicationsNeedTheExactClassAndAUsablePid) {
 
   // Listed clients that are gone, or not windows at all, are passed over.
   x().setProperty32(root(), "_NET_CLIENT_LIST", "WINDOW", {0, 0x7fffffff});
+  letSnapshotExpire();
   EXPECT_TRUE(desktop().runningApplications(settingsClass).empty());
   x().setProperty32(root(), "_NET_CLIENT_LIST", "CARDINAL", {root()});
+  letSnapshotExpire();
   EXPECT_TRUE(desktop().runningApplications(settingsClass).empty());
 }
 
@@ -211,6 +217,7 @@ TEST_F(X11ServerInput, FrontmostNeedsAnActiveWindowWithAPid) {
     } else {
       x().setProperty32(root(), "_NET_ACTIVE_WINDOW", c.type, c.active);
     }
+    letSnapshotExpire();
     EXPECT_EQ(desktop().frontmostApplication(), c.frontmost);
   }
 }
@@ -241,6 +248,7 @@ TEST_F(X11ServerInput, VisibleFrameIsTheCurrentWorkAreaWhenItIsUsable) {
     if (!c.currentDesktop.empty()) {
       x().setProperty32(root(), "_NET_CURRENT_DESKTOP", "CARDINAL", c.currentDesktop);
     }
+    letSnapshotExpire();
     const auto screens = desktop().screens();
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, frame);

@@ -49,7 +49,9 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), settings);
 
   first.session().killServer();
+  letSnapshotExpire();
   expectNothing(first.desktop());
+  letSnapshotExpire();
   expectNothing(first.desktop());  // a new connection is tried, and fails
 
   // A server on another display: the desktop connects to it at its next query.
@@ -66,6 +68,10 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
            std::vector<platform::ProcessId>{again.pid()};
   }));
   ASSERT_TRUE(waitUntil([&] { return first.desktop().frontmostApplication() == again.pid(); }));
+  // The window manager lists the window for stacking at a moment of its own.
+  ASSERT_TRUE(waitUntil([&] {
+    return ownerPids(first.desktop().windowList()) == std::vector<std::int64_t>{again.pid()};
+  }));
   expectSettings(first.desktop(), again);
 }
 
@@ -76,8 +82,10 @@ TEST(X11ServerLoss, AServerThatStoppedAnsweringDoesNotHoldTheQuery) {
   expectSettings(s.desktop(), settings);
 
   s.session().server().signal(SIGSTOP);
+  letSnapshotExpire();
   EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
   s.session().server().signal(SIGCONT);
+  letSnapshotExpire();
 
   expectSettings(s.desktop(), settings);  // on a new connection
 }
