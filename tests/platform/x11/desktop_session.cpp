@@ -24,7 +24,8 @@ AppWindows DesktopSession::open(std::vector<std::string> arguments) {
   options.inputFile = "/dev/null";
   AppWindows app{std::make_unique<ChildProcess>(std::move(options)), {}};
   for (;;) {
-    const auto line = app.process->readLine(10s);
+    // Generous: under a loaded machine openbox can take seconds to manage a window.
+    const auto line = app.process->readLine(30s);
     if (!line) {
       throw std::runtime_error("settings-window did not map its windows: " +
                                app.process->standardError());
