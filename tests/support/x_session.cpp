@@ -1,7 +1,13 @@
 #include "support/x_session.h"
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -119,6 +125,12 @@ XSession::~XSession() {
   }
   windowManager_.reset();
   server_.reset();
+  for (const int fd : heldSockets_) {
+    ::close(fd);
+  }
+  if (!heldPath_.empty()) {
+    ::unlink(heldPath_.c_str());
+  }
 }
 
 ChildProcess::Options XSession::onDisplay(std::vector<std::string> arguments) const {
@@ -145,6 +157,31 @@ std::string XSession::run(std::vector<std::string> arguments, std::chrono::milli
 void XSession::killServer() {
   server_->signal(SIGKILL);
   server_->wait(10s);
+  // A parallel session starting now could be given the dead server's display number, and
+  // the dead server's clients would then reconnect to another test's server. Binding both of
+  // the number's socket names (abstract and in /tmp/.X11-unix) without listening keeps the
+  // number taken, and a client trying it is refused at once.
+  const std::string path = "/tmp/.X11-unix/X" + display_.substr(1);
+  for (const bool abstract : {true, false}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // An abstract name starts with a NUL byte and is gone with the process that holds it.
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    if (!abstract) {
+      ::unlink(path.c_str());  // the dead server's socket file
+    }
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+      heldSockets_.push_back(fd);
+      if (!abstract) {
+        heldPath_ = path;
+      }
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
 }
 
 std::string XSession::logs() const {

@@ -58,6 +58,9 @@ class XSession {
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;
   std::string display_;
+  // Held for a killed server's display number, so that no other server takes it.
+  std::vector<int> heldSockets_;
+  std::string heldPath_;
 };
 
 }  // namespace sf::test
