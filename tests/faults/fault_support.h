@@ -20,6 +20,14 @@
 
 namespace sf::test {
 
+// Bounds on how soon the process reacts are a few ticks plus slack for a loaded machine; the
+// sanitized builds run several times slower, so their slack is larger.
+#ifdef SF_UNSANITIZED
+inline constexpr int reactionSlack = 1;
+#else
+inline constexpr int reactionSlack = 3;
+#endif
+
 inline const std::string usageMessage =
     "Expected an existing --app-bundle and --permission screen|accessibility\n";
 inline const std::string hiddenLine = R"({"visible":false})";

@@ -32,7 +32,7 @@ TEST(FaultsOnX11, ParentThatStopsReadingWhileEventsAreDueEndsTheProcessWithinATi
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, exitedWith(0));  // ended by itself, not by SIGPIPE
   // One tick is 0.3 s; the rest of the second is slack for a loaded machine.
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, reactionSlack * 1s);
   EXPECT_EQ(follower.standardError(), "");
 }
 

@@ -36,7 +36,7 @@ TEST(FaultsOnX11, ParentKilledWhileFollowingEndsTheProcessWithinTwoTicks) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, exitedWith(0));
   // Two ticks are 0.6 s; the rest of the second is slack for a loaded machine.
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, reactionSlack * 1s);
   // The parent's end adds no line.
   EXPECT_EQ(parent.readLinesUntilEnd(2s), std::vector<std::string>{});
 }
