@@ -51,7 +51,9 @@ class FaultsWithoutDisplayCommandLine : public ::testing::Test {
   // Starts every case at once, then checks each.
   static void check(const std::vector<Case>& cases) {
     std::vector<std::unique_ptr<ChildProcess>> processes;
+    std::vector<bool> aliveAtStart;
     for (const auto& c : cases) {
+      aliveAtStart.push_back(c.expected.accepted && ::kill(c.expected.parent, 0) == 0);
       processes.push_back(std::make_unique<ChildProcess>(c.options));
     }
     // Two ticks for those that stay to show that they do.
@@ -66,7 +68,15 @@ class FaultsWithoutDisplayCommandLine : public ::testing::Test {
         continue;
       }
       EXPECT_EQ(process.readLine(), "ready");
-      if (::kill(cases[i].expected.parent, 0) == 0) {
+      const bool alive = ::kill(cases[i].expected.parent, 0) == 0;
+      if (alive != aliveAtStart[i]) {
+        // A literal pid such as 812 belongs to whatever process the machine gave it, which
+        // came or went during the case: only the start and a clean end can be checked.
+        process.closeInput();
+        EXPECT_EQ(process.wait(), exitedWith(0));
+        continue;
+      }
+      if (alive) {
         EXPECT_EQ(process.readLine(), hiddenLine);
         EXPECT_TRUE(process.running());
         process.closeInput();
