@@ -73,6 +73,21 @@ class FaultsOnX11Input : public InputFaults, public ::testing::Test {
   // would need (1 GiB, or 140 MB of long lines).
   [[maybe_unused]] static constexpr long allowedGrowthKiB = 1024;
 
+  // After "close": the process ends cleanly with nothing more written, and its peak memory
+  // while the input flowed stayed within the bound.
+  static void expectCleanEndWithin(ChildProcess& follower, long peak, long baseline) {
+    EXPECT_EQ(follower.wait(5s), exitedWith(0));
+    EXPECT_EQ(follower.readLinesUntilEnd(1s), std::vector<std::string>{});
+    EXPECT_EQ(follower.standardError(), "");
+    std::cout << "peak resident size " << peak << " KiB, baseline " << baseline << " KiB\n";
+#ifdef SF_UNSANITIZED
+    EXPECT_LE(peak, baseline + allowedGrowthKiB) << "baseline " << baseline << " KiB";
+#else
+    (void)peak;  // the sanitizers' own allocations and quarantine make the figures meaningless
+    (void)baseline;
+#endif
+  }
+
   SettingsDesktop desktop;
 };
 
@@ -98,16 +113,7 @@ TEST_F(FaultsOnX11Input, GigabyteWithoutLineFeedKeepsMemoryBoundedAndTheProcessF
 
   // The long line ends; "close" on a line of its own ends the process, with its input open.
   ASSERT_TRUE(follower.write("\nclose\n"));
-  EXPECT_EQ(follower.wait(5s), exitedWith(0));
-  EXPECT_EQ(follower.readLinesUntilEnd(1s), std::vector<std::string>{});
-  EXPECT_EQ(follower.standardError(), "");
-  std::cout << "peak resident size " << peak << " KiB, baseline " << baseline << " KiB\n";
-#ifdef SF_UNSANITIZED
-  EXPECT_LE(peak, baseline + allowedGrowthKiB) << "baseline " << baseline << " KiB";
-#else
-  (void)peak;  // the sanitizers' own allocations and quarantine make the figures meaningless
-  (void)baseline;
-#endif
+  expectCleanEndWithin(follower, peak, baseline);
 }
 
 TEST_F(FaultsOnX11Input, FloodOfLinesKeepsMemoryBoundedAndEndsOnClose) {
@@ -144,16 +150,7 @@ TEST_F(FaultsOnX11Input, FloodOfLinesKeepsMemoryBoundedAndEndsOnClose) {
   const long peak = peakResidentKiB(follower.pid());
 
   ASSERT_TRUE(follower.write("close\n"));
-  EXPECT_EQ(follower.wait(5s), exitedWith(0));
-  EXPECT_EQ(follower.readLinesUntilEnd(1s), std::vector<std::string>{});
-  EXPECT_EQ(follower.standardError(), "");
-  std::cout << "peak resident size " << peak << " KiB, baseline " << baseline << " KiB\n";
-#ifdef SF_UNSANITIZED
-  EXPECT_LE(peak, baseline + allowedGrowthKiB) << "baseline " << baseline << " KiB";
-#else
-  (void)peak;
-  (void)baseline;
-#endif
+  expectCleanEndWithin(follower, peak, baseline);
 }
 
 }  // namespace
