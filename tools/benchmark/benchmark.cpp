@@ -121,7 +121,8 @@ class BenchmarkDesktop {
         std::make_unique<ChildProcess>(session_.onDisplay(std::move(arguments))));
     std::string first;
     for (;;) {
-      const auto line = tool->readLine(120s);
+      // Openbox takes a while to manage a thousand windows.
+      const auto line = tool->readLine(600s);
       if (!line) {
         throw std::runtime_error("a window tool did not come up");
       }
@@ -158,7 +159,8 @@ Figures measure(BenchmarkDesktop& desktop, std::vector<std::string> arguments, d
     throw std::runtime_error("no ready line");
   }
   figures.readyMs = milliseconds(Clock::now() - started);
-  const auto first = process.readLine(10s);
+  // The peer's first round over a thousand windows takes many seconds.
+  const auto first = process.readLine(300s);
   if (!first) {
     throw std::runtime_error("no event line");
   }
@@ -307,8 +309,10 @@ int main(int argc, char** argv) try {
                         "--parent-pid", self},
                        options.seconds, false);
     row.peer = measure(desktop, peer, options.seconds, true);
-    const auto counted = measure(desktop, peer, std::max(5.0, options.seconds / 3), true,
-                                 options.tools / "libsf_reply_counter.so");
+    // As long as the measured run: over a thousand windows one round of the peer takes
+    // many seconds.
+    const auto counted =
+        measure(desktop, peer, options.seconds, true, options.tools / "libsf_reply_counter.so");
     row.peer.roundTripsPerTick = counted.roundTripsPerTick;
     row.probeRoundTrips = probeRoundTrips(desktop, options);
     if (row.ours.lastLine != row.peer.lastLine) {
@@ -322,7 +326,7 @@ int main(int argc, char** argv) try {
   table << "# Benchmark\n\nMachine: " << machine() << ". Runs of " << fixed(options.seconds, 0)
         << " s each on Xvfb 960×600 with openbox, the stand-in Settings window frontmost.\n"
         << "\"Ours\" is settings-follower; \"peer\" is tools/benchmark/peer-follower.sh, a shell "
-           "loop over xdotool and xprop every 0.3 s. Ratio = ours / peer.\n\n"
+           "loop over xdotool, xwininfo and xprop every 0.3 s. Ratio = ours / peer.\n\n"
         << "| other windows | CPU per tick, ours (µs) | peer (µs) | ratio | round trips per tick, "
            "ours | peer | ratio | peer rounds run | peak RSS ours (KiB) | peer (KiB) | ratio | "
            "ready (ms) ours | peer | first event (ms) ours | peer | same last line |\n"
@@ -344,20 +348,17 @@ int main(int argc, char** argv) try {
   const Row* at100 = nullptr;
   double fewest = 1e300;
   double most = 0;
-  double worstCpu300 = 0;
-  double worstRss = 0;
   double worstReady = 0;
   for (const auto& r : rows) {
     at100 = r.windows == 100 ? &r : at100;
     fewest = std::min(fewest, r.probeRoundTrips);
     most = std::max(most, r.probeRoundTrips);
-    worstCpu300 = std::max(worstCpu300, r.ours.cpuFor300sMs());
-    worstRss = std::max(worstRss, r.ours.peakRssKiB);
     worstReady = std::max(worstReady, r.ours.readyMs);
   }
   const double floorUs = wakeUpFloorUs();
   table << "\nWaking up from a 0.3 s sleep, with nothing else done, costs " << fixed(floorUs, 1)
-        << " µs of CPU on this machine: no tick at this rate can cost less.\n";
+        << " µs of CPU on this machine: no tick at this rate can cost less, and a 300 s run "
+        << "no less than " << fixed(floorUs, 0) << " ms.\n";
   table << "\n| target | figure | |\n|---|---:|---|\n"
         << "| round trips per tick the same for every N | " << fixed(fewest, 2) << " to "
         << fixed(most, 2) << " | " << verdict(most - fewest < 0.5) << " |\n";
@@ -366,11 +367,17 @@ int main(int argc, char** argv) try {
     table << "| CPU per tick at N = 100 at most 1/100 of the peer's | 1/" << fixed(1 / ratio, 0)
           << " | " << verdict(ratio <= 0.01) << " |\n";
   }
-  table << "| CPU over a 300 s run at most 50 ms (1000 ticks at the worst per-tick cost) | "
-        << fixed(worstCpu300, 1) << " ms | " << verdict(worstCpu300 <= 50) << " |\n"
-        << "| peak resident memory at most 4 MiB | " << fixed(worstRss, 0) << " KiB | "
-        << verdict(worstRss <= 4096) << " |\n"
-        << "| \"ready\" within 5 ms of start | " << fixed(worstReady, 2) << " ms | "
+  for (const auto& r : rows) {
+    table << "| CPU over a 300 s run (1000 ticks) at most 50 ms, N = " << r.windows << " | "
+          << fixed(r.ours.cpuFor300sMs(), 1) << " ms | " << verdict(r.ours.cpuFor300sMs() <= 50)
+          << " |\n";
+  }
+  for (const auto& r : rows) {
+    table << "| peak resident memory at most 4 MiB, N = " << r.windows << " | "
+          << fixed(r.ours.peakRssKiB, 0) << " KiB | " << verdict(r.ours.peakRssKiB <= 4096)
+          << " |\n";
+  }
+  table << "| \"ready\" within 5 ms of start | " << fixed(worstReady, 2) << " ms | "
         << verdict(worstReady <= 5) << " |\n";
 
   std::cout << table.str();
