@@ -28,9 +28,6 @@ class Value {
   Value(Dictionary d) : data_(std::move(d)) {}
 
   bool isNothing() const { return std::holds_alternative<std::monostate>(data_); }
-  bool isNumber() const { return isInteger() || isFloat(); }
-  bool isInteger() const { return std::holds_alternative<std::int64_t>(data_); }
-  bool isFloat() const { return std::holds_alternative<double>(data_); }
 
   const std::int64_t* integer() const { return std::get_if<std::int64_t>(&data_); }
   const double* floating() const { return std::get_if<double>(&data_); }
