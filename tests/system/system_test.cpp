@@ -48,11 +48,7 @@ struct Layout {
 class FollowerOnX11 : public ::testing::Test {
  protected:
   explicit FollowerOnX11(const Layout& layout = {}) : s_({.width = layout.width}) {
-    for (const auto& monitor : layout.monitors) {
-      std::vector<std::string> command{"xrandr", "--setmonitor"};
-      command.insert(command.end(), monitor.begin(), monitor.end());
-      s_.session().run(command);
-    }
+    s_.setMonitors(layout.monitors);
     const std::string width = std::to_string(layout.width);
     panel_ = s_.open({"--class", "org.example.Panel", "--type", "dock", "--geometry",
                       width + "x25+0+0", "--strut-top", "25"});

@@ -54,6 +54,14 @@ AppWindows DesktopSession::open(std::vector<std::string> arguments) {
   return app;
 }
 
+void DesktopSession::setMonitors(const std::vector<std::vector<std::string>>& monitors) {
+  for (const auto& monitor : monitors) {
+    std::vector<std::string> command{"xrandr", "--setmonitor"};
+    command.insert(command.end(), monitor.begin(), monitor.end());
+    session_->run(command);
+  }
+}
+
 void DesktopSession::activate(xcb_window_t window) {
   client_->activate(window);
   const bool done = waitUntil([&] {

@@ -47,6 +47,8 @@ class DesktopSession {
 
   // Waits until the window manager made this window the active one and raised it.
   void activate(xcb_window_t window);
+  // Defines RandR monitors, each given as the arguments of `xrandr --setmonitor`.
+  void setMonitors(const std::vector<std::vector<std::string>>& monitors);
 
   XSession& session() { return *session_; }
   XClient& client() { return *client_; }

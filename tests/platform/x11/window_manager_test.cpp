@@ -164,11 +164,7 @@ TEST(X11WindowList, BoundsAreTheFrameTheUserSeesFromThePrimaryMonitorsCorner) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DesktopSession s(c.session);
-    for (const auto& monitor : c.monitors) {
-      std::vector<std::string> command{"xrandr", "--setmonitor"};
-      command.insert(command.end(), monitor.begin(), monitor.end());
-      s.session().run(command);
-    }
+    s.setMonitors(c.monitors);
     const auto app = s.open({"--geometry", c.geometry});
     const auto frame = s.client().outerFrame(app.window());
     ASSERT_TRUE(frame);
@@ -231,11 +227,7 @@ TEST(X11Screens, AreTheMonitorsInBottomLeftSpaceLessTheReservedArea) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DesktopSession s(c.session);
-    for (const auto& monitor : c.monitors) {
-      std::vector<std::string> command{"xrandr", "--setmonitor"};
-      command.insert(command.end(), monitor.begin(), monitor.end());
-      s.session().run(command);
-    }
+    s.setMonitors(c.monitors);
     std::optional<AppWindows> panel;
     if (c.strutTop > 0) {
       panel = s.open({"--type", "dock", "--geometry",
