@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Installs the Debian packages the build, the tests and the demo need, when any is missing;
+# with --benchmark also those of scripts/benchmark.sh (its Python peer and its plot).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,9 @@ packages=(
   xvfb openbox xdotool x11-xserver-utils x11-utils imagemagick
   clang libclang-rt-14-dev valgrind
 )
+if [ "${1:-}" = --benchmark ]; then
+  packages+=(python3-xlib gnuplot-nox)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The job done the way a Linux user would script it without this project: every 0.3 s ask
 # standard X tools for the Settings window, its frame, the active window and the work area,
-# and print the same decision as settings-follower (one screen only). Used by the benchmark
-# as the figure to compare against.
+# and print the same decision as settings-follower (one screen only), each line once. After
+# each round it prints "." on a line of its own, for the benchmark's count of rounds.
 #
 #   peer-follower.sh PARENT_PID
 set -euo pipefail
@@ -47,6 +47,6 @@ while kill -0 "$parent" 2>/dev/null; do
     fi
   fi
   say "$event"
-  printf . >&2 # one mark a round, for the benchmark's count
+  printf '.\n'
   sleep 0.3
 done

@@ -1,48 +1,61 @@
-// tick-probe: asks the X11 desktop what one following tick asks it (the Settings application,
-// the frontmost application, the window list, the screens for the placement) the given number
-// of times, and prints the round trips to the X server that one tick needed:
+// tick-probe: settings-follower itself (the same start-up, follower and run loop) with one
+// more timer that reads the X11 backend's count of waits for the server after every tick.
+// When it ends, it writes to standard error
 //
-//   tick-probe [TICKS]     prints "round-trips-per-tick <n>" and "placed <yes|no>"
+//   round-trips-per-tick <n>
+//
+// over every tick but the first, which connects.
+//
+//   tick-probe --app-bundle PATH --permission screen [--parent-pid PID]
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <thread>
+#include <memory>
 
-#include "follower/placement.h"
 #include "follower/settings_follower.h"
-#include "follower/window_search.h"
-#include "platform/posix/desktop_factory.h"
+#include "platform/services.h"
 #include "platform/x11/round_trip_counter.h"
-#include "platform/x11/snapshot.h"
+#include "shell/start_up.h"
+
+namespace {
+
+sf::platform::Application* application = nullptr;
+std::shared_ptr<sf::SettingsFollower> follower;
+
+// Counts round trips between its own firings. Scheduled after the follower's timer, on the
+// same interval, it fires after each of the follower's ticks: between two readings lies
+// exactly one tick.
+class RoundTripProbe {
+ public:
+  void onTick() {
+    last_ = sf::platform::x11::x11RoundTrips();
+    if (readings_++ == 0) {
+      first_ = last_;
+    }
+  }
+
+  void print() const {
+    if (readings_ > 1) {
+      std::fprintf(stderr, "round-trips-per-tick %.2f\n",
+                   static_cast<double>(last_ - first_) / static_cast<double>(readings_ - 1));
+    }
+  }
+
+ private:
+  long readings_ = 0;
+  std::uint64_t first_ = 0;
+  std::uint64_t last_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const long ticks = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100;
-  if (ticks <= 0) {
-    std::fputs("usage: tick-probe [TICKS]\n", stderr);
-    return 2;
-  }
-  const auto desktop = sf::platform::makeDesktop();
-  // The first query opens the connection; its cost is start-up, not a tick's.
-  (void)desktop->screens();
-  const auto before = sf::platform::x11::x11RoundTrips();
-  bool placed = false;
-  for (long i = 0; i < ticks; ++i) {
-    // The follower's ticks are 0.3 s apart: none answers from the look of the one before.
-    std::this_thread::sleep_for(sf::platform::x11::snapshotLifetime);
-    const auto settings =
-        desktop->runningApplications(sf::SettingsFollower::settingsBundleIdentifier);
-    (void)desktop->frontmostApplication();
-    if (settings.empty()) {
-      continue;
-    }
-    const auto bounds =
-        sf::findSettingsWindow(desktop->windowList(), settings.front().processIdentifier);
-    bool sawSettings = false;
-    placed = bounds && sf::placePanel(*bounds, *desktop, sawSettings);
-  }
-  const auto roundTrips = sf::platform::x11::x11RoundTrips() - before;
-  std::printf("round-trips-per-tick %.2f\nplaced %s\n",
-              static_cast<double>(roundTrips) / static_cast<double>(ticks), placed ? "yes" : "no");
+  application = &sf::platform::sharedApplication();
+  sf::startUp(*application, sf::Arguments(argv, argv + argc), follower);
+  RoundTripProbe probe;
+  const auto timer = application->scheduleRepeatingTimer(sf::SettingsFollower::tickInterval,
+                                                         [&probe] { probe.onTick(); });
+  application->run();
+  probe.print();
   return 0;
 }

@@ -1,7 +1,7 @@
 // settings-window: a stand-in for the Settings application's window on X11.
 //
 //   settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE] [--type TYPE]
-//                   [--above] [--strut-top N] [--pid-less] [--count N]
+//                   [--above] [--strut-top N] [--pid-less] [--iconic] [--count N]
 //                   [--next OPTIONS...]...
 //
 // Opens N (default 1) windows of class "com.apple.systempreferences" (or NAME), with
@@ -9,13 +9,14 @@
 // 800x600+100+100, asked for as a user-specified position and size). --type sets
 // _NET_WM_WINDOW_TYPE (normal, dock, desktop, dialog, utility, menu, dropdown-menu,
 // popup-menu, tooltip, notification); --above asks for _NET_WM_STATE_ABOVE; --strut-top
-// reserves N pixels along the top of the screen with _NET_WM_STRUT(_PARTIAL). Each --next
+// reserves N pixels along the top of the screen with _NET_WM_STRUT(_PARTIAL); --iconic asks
+// the window manager to keep the windows minimised from the start (WM_HINTS). Each --next
 // starts the options, from the defaults, of further windows of the same process, opened after
 // the windows before it.
 //
 // Prints "window <id>" (decimal) for each window once it is created, then "mapped" once every
-// window is mapped. Closing a window (WM_DELETE_WINDOW) destroys it; the program exits with
-// status 0 when its last window is gone or its connection is closed (killed), and with 2 on a
+// window not --iconic is mapped. Closing a window (WM_DELETE_WINDOW) destroys it; the program exits
+// with status 0 when its last window is gone or its connection is closed (killed), and with 2 on a
 // bad command line or 1 when there is no display.
 
 #include <unistd.h>
@@ -50,6 +51,7 @@ struct Options {
   bool above = false;
   std::uint32_t strutTop = 0;
   bool withPid = true;
+  bool iconic = false;
   int count = 1;
 };
 
@@ -57,7 +59,7 @@ struct Options {
   std::fprintf(stderr,
                "settings-window: %s\n"
                "usage: settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE]\n"
-               "  [--type TYPE] [--above] [--strut-top N] [--pid-less] [--count N]\n"
+               "  [--type TYPE] [--above] [--strut-top N] [--pid-less] [--iconic] [--count N]\n"
                "  [--next OPTIONS...]...\n",
                why);
   std::exit(2);
@@ -121,6 +123,8 @@ std::vector<Options> parse(int argc, char** argv) {
       options.strutTop = static_cast<std::uint32_t>(*n);
     } else if (flag == "--pid-less") {
       options.withPid = false;
+    } else if (flag == "--iconic") {
+      options.iconic = true;
     } else if (flag == "--count") {
       const auto n = number(value(), 1, 10000);
       if (!n) {
@@ -179,6 +183,13 @@ class Client {
     xcb_icccm_size_hints_set_position(&hints, 1, o.x, o.y);
     xcb_icccm_size_hints_set_size(&hints, 1, o.width, o.height);
     xcb_icccm_set_wm_normal_hints(c_, w, &hints);
+    if (o.iconic) {
+      // Mapping an iconic window only asks the window manager to manage it: nothing is
+      // drawn, so thousands of them come up in seconds where as many shown take minutes.
+      xcb_icccm_wm_hints_t wmHints{};
+      xcb_icccm_wm_hints_set_iconic(&wmHints);
+      xcb_icccm_set_wm_hints(c_, w, &wmHints);
+    }
 
     deleteWindow_ = atom("WM_DELETE_WINDOW");
     xcb_atom_t protocols[] = {deleteWindow_};
@@ -219,9 +230,13 @@ class Client {
     xcb_poly_rectangle(c_, w, gc_, 1, &outline);
   }
 
-  // Runs until the last window is gone or the connection closes.
-  void run(std::set<xcb_window_t> windows) {
-    std::set<xcb_window_t> unmapped = windows;
+  // Runs until the last window is gone or the connection closes; `unmapped` are the
+  // windows "mapped" waits for.
+  void run(std::set<xcb_window_t> windows, std::set<xcb_window_t> unmapped) {
+    if (unmapped.empty()) {
+      std::printf("mapped\n");
+      std::fflush(stdout);
+    }
     while (!windows.empty()) {
       std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_wait_for_event(c_),
                                                                        &std::free);
@@ -276,15 +291,19 @@ int main(int argc, char** argv) {
   }
   Client client(connection.get());
   std::set<xcb_window_t> windows;
+  std::set<xcb_window_t> shown;
   for (const Options& options : groups) {
     for (int i = 0; i < options.count; ++i) {
       const xcb_window_t w = client.create(options);
       windows.insert(w);
+      if (!options.iconic) {
+        shown.insert(w);
+      }
       std::printf("window %u\n", w);
     }
   }
   xcb_flush(connection.get());
   std::fflush(stdout);
-  client.run(windows);
+  client.run(windows, shown);
   return 0;
 }

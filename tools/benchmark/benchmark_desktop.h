@@ -1,0 +1,48 @@
+#pragma once
+
+// The desktop the benchmark follows on: a private Xvfb with openbox, a top panel reserving
+// 25 pixels, N other windows (the first 100 shown, the rest minimised) and the stand-in
+// Settings window, active. It can move the Settings window between two places 40 pixels apart.
+
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/x_client.h"
+#include "support/x_session.h"
+
+namespace sf::benchmark {
+
+class BenchmarkDesktop {
+ public:
+  // Windows beyond this many are opened minimised: Xvfb takes time quadratic in the number
+  // of shown windows to map them, minutes for a few thousand.
+  static constexpr int shownWindows = 100;
+
+  BenchmarkDesktop(const std::filesystem::path& settingsWindowTool, int otherWindows);
+
+  test::XSession& session() { return session_; }
+
+  // Moves the Settings window's frame to its home place (false) or 40 pixels right of it
+  // (true). The window manager moves it a moment later.
+  void moveSettings(bool shifted);
+  // Puts the Settings window home and waits until it is there.
+  void settleSettings();
+
+ private:
+  std::string start(std::vector<std::string> arguments);
+  void waitUntilManaged(std::size_t clients);
+
+  test::XSession session_;
+  std::vector<std::unique_ptr<test::ChildProcess>> tools_;
+  std::unique_ptr<test::XClient> client_;
+  xcb_window_t settings_ = XCB_NONE;
+  int homeX_ = 0;
+  int homeY_ = 0;
+};
+
+}  // namespace sf::benchmark

@@ -1,0 +1,260 @@
+#include "follower_run.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "process_cpu.h"
+
+namespace sf::benchmark {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto tick = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(WakeFloor::intervalSeconds));
+constexpr auto warmUp = 1s;
+// After the last move the Settings window goes home; this long is left for ours to say so.
+constexpr auto settleTime = 1s;
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+long peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> pinned(const std::vector<std::string>& command, int cpu) {
+  if (cpu < 0) {
+    return command;
+  }
+  std::vector<std::string> arguments{"taskset", "-c", std::to_string(cpu)};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return arguments;
+}
+
+// Reads a running follower's lines and, while moving, moves the Settings window once a tick,
+// timing how long each move takes to show in a line.
+class RunDriver {
+ public:
+  RunDriver(BenchmarkDesktop& desktop, test::ChildProcess& process)
+      : desktop_(desktop), process_(process) {}
+
+  // Serves until `until`; with `stopAtMark`, returns true at the first round mark before it.
+  bool serve(Clock::time_point until, bool stopAtMark) {
+    for (;;) {
+      const auto now = Clock::now();
+      if (moving_ && now >= nextMove_) {
+        move();
+        continue;
+      }
+      if (now >= until) {
+        return false;
+      }
+      const auto wake = moving_ ? std::min(until, nextMove_) : until;
+      const auto line = process_.readLine(std::chrono::ceil<std::chrono::milliseconds>(wake - now));
+      if (!line) {
+        if (!process_.running()) {
+          throw std::runtime_error("a follower ended during its run");
+        }
+        continue;
+      }
+      if (*line == ".") {
+        if (stopAtMark) {
+          return true;
+        }
+        continue;
+      }
+      lastLine_ = *line;
+      if (moveShowing_) {
+        latenciesMs_.push_back(milliseconds(Clock::now() - moveSent_));
+        moveShowing_ = false;
+      }
+    }
+  }
+
+  // Moves from `first` on, once a tick.
+  void startMoving(Clock::time_point first) {
+    moving_ = true;
+    nextMove_ = first;
+  }
+
+  void stopMoving() {
+    moving_ = false;
+    moveShowing_ = false;
+  }
+
+  const std::string& lastLine() const { return lastLine_; }
+  const std::vector<double>& latenciesMs() const { return latenciesMs_; }
+  int movesNotShown() const { return movesNotShown_; }
+  void clearLatencies() {
+    latenciesMs_.clear();
+    movesNotShown_ = 0;
+  }
+
+ private:
+  void move() {
+    if (moveShowing_) {
+      ++movesNotShown_;
+    }
+    shifted_ = !shifted_;
+    desktop_.moveSettings(shifted_);
+    moveSent_ = Clock::now();
+    moveShowing_ = true;
+    nextMove_ += tick;
+  }
+
+  BenchmarkDesktop& desktop_;
+  test::ChildProcess& process_;
+  bool moving_ = false;
+  bool shifted_ = false;
+  Clock::time_point nextMove_;
+  bool moveShowing_ = false;
+  Clock::time_point moveSent_;
+  std::vector<double> latenciesMs_;
+  int movesNotShown_ = 0;
+  std::string lastLine_;
+};
+
+// What a follower has spent so far, the way it is measured.
+struct Spent {
+  double cpuNanoseconds = 0;
+  double wakeUps = 0;
+};
+
+Spent spentBy(const Follower& follower, pid_t pid) {
+  if (follower.spawnsTools) {
+    return {processTreeCpuNanoseconds(pid), 0};
+  }
+  const auto time = processThreadsTime(pid);
+  return {time.cpuNanoseconds, time.wakeUps};
+}
+
+void end(const Follower& follower, test::ChildProcess& process) {
+  if (follower.peer) {
+    process.signal(SIGTERM);
+  } else {
+    process.write("close\n");
+  }
+  if (!process.wait(30s)) {
+    throw std::runtime_error(follower.name + " did not end");
+  }
+}
+
+}  // namespace
+
+RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& follower,
+                       bool moveEveryTick, const RunLimits& limits) {
+  desktop.settleSettings();
+  const auto cap = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(limits.peerCapSeconds));
+  RunFigures figures;
+
+  const auto started = Clock::now();
+  test::ChildProcess process(desktop.session().onDisplay(pinned(follower.command, limits.cpu)));
+  RunDriver driver(desktop, process);
+  if (process.readLine(10s) != "ready") {
+    throw std::runtime_error(follower.name + " gave no ready line");
+  }
+  // The first event: the first line after "ready" that is not a round mark.
+  while (driver.lastLine().empty() && Clock::now() < started + cap) {
+    driver.serve(std::min(started + cap, Clock::now() + 100ms), false);
+  }
+  if (driver.lastLine().empty()) {
+    end(follower, process);
+    return figures;
+  }
+  figures.completed = true;
+  const auto firstEvent = Clock::now();
+  figures.firstEventMs = milliseconds(firstEvent - started);
+
+  // Moves come half a tick after the follower's ticks, which start with its first event.
+  if (moveEveryTick) {
+    driver.startMoving(firstEvent + tick / 2);
+  }
+  driver.serve(firstEvent + warmUp, false);
+  if (follower.peer && !driver.serve(Clock::now() + cap, true)) {
+    throw std::runtime_error(follower.name + " stopped marking its rounds");
+  }
+  driver.clearLatencies();
+
+  const auto stretchStart = Clock::now();
+  const auto spentBefore = spentBy(follower, process.pid());
+  const auto floorBefore = floor.spent();
+  double rounds = 0;
+  if (follower.peer) {
+    const auto enough = stretchStart + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(limits.seconds));
+    while (driver.serve(stretchStart + cap, true)) {
+      ++rounds;
+      if (Clock::now() >= enough && rounds >= limits.minimumRounds) {
+        break;
+      }
+    }
+  } else {
+    driver.serve(stretchStart + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(limits.seconds)),
+                 false);
+  }
+  const auto stretchEnd = Clock::now();
+  const auto spentAfter = spentBy(follower, process.pid());
+  const auto floorSpent = floor.spent() - floorBefore;
+  figures.peakResidentKiB = static_cast<double>(peakResidentKiB(process.pid()));
+
+  figures.stretchSeconds = seconds(stretchEnd - stretchStart);
+  figures.ticks = follower.peer ? rounds : figures.stretchSeconds / WakeFloor::intervalSeconds;
+  const double firings = figures.stretchSeconds / WakeFloor::intervalSeconds;
+  figures.floorUs = floorSpent.cpuNanoseconds / 1000 / firings;
+  if (figures.ticks > 0) {
+    const double cpuUs = (spentAfter.cpuNanoseconds - spentBefore.cpuNanoseconds) / 1000;
+    figures.cpuPerTickUs = cpuUs / figures.ticks;
+    if (!follower.spawnsTools) {
+      figures.wakeUpsPerTick = (spentAfter.wakeUps - spentBefore.wakeUps) / figures.ticks;
+    }
+  }
+  figures.moveLatenciesMs = driver.latenciesMs();
+  figures.movesNotShown = driver.movesNotShown();
+
+  driver.stopMoving();
+  desktop.settleSettings();
+  if (follower.peer) {
+    // The round after the one under way looks at the window at home.
+    driver.serve(Clock::now() + cap, true);
+    driver.serve(Clock::now() + cap, true);
+  } else {
+    driver.serve(Clock::now() + settleTime, false);
+  }
+  end(follower, process);
+  while (const auto line = process.readLine(0ms)) {
+    if (*line != ".") {
+      figures.lastLine = *line;
+    }
+  }
+  if (figures.lastLine.empty()) {
+    figures.lastLine = driver.lastLine();
+  }
+  figures.standardError = process.standardError();
+  if (follower.spawnsTools) {
+    // The largest of the shell and the tools it waited for.
+    figures.peakResidentKiB = static_cast<double>(process.usage().ru_maxrss);
+  }
+  return figures;
+}
+
+}  // namespace sf::benchmark

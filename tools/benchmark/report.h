@@ -1,0 +1,20 @@
+#pragma once
+
+// The benchmark's results as the markdown page docs/benchmark.md and as the data of its plot.
+
+#include <ostream>
+
+#include "results.h"
+
+namespace sf::benchmark {
+
+// Ratios to a peer are quoted only where both sides ran at least this many ticks.
+constexpr double roundsForARatio = 20;
+
+void writeReport(std::ostream& out, const Results& results);
+
+// One line per window count: N, then CPU per tick in µs for ours, the Python peer and the
+// shell peer (nothing changing, then moved every tick), then F; "?" where not measured.
+void writePlotData(std::ostream& out, const Results& results);
+
+}  // namespace sf::benchmark

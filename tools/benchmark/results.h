@@ -1,0 +1,42 @@
+#pragma once
+
+// What one benchmark run found, case by case, and the conditions it ran under.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "follower_run.h"
+
+namespace sf::benchmark {
+
+struct Case {
+  int windows = 0;
+  bool moved = false;                       // the Settings window moved every tick
+  std::map<std::string, RunFigures> runs;   // by follower name: "ours", "python", "shell"
+  std::optional<double> roundTripsPerTick;  // ours, from the probe run
+
+  const RunFigures* run(const std::string& name) const {
+    const auto found = runs.find(name);
+    return found == runs.end() || !found->second.completed ? nullptr : &found->second;
+  }
+};
+
+struct Conditions {
+  std::string machine;  // lscpu's model name and CPU count, the hypervisor, the kernel
+  int cpu = -1;         // the CPU the followers and the floor were pinned to, or -1
+  double seconds = 0;
+  double minimumRounds = 0;
+  double peerCapSeconds = 0;
+  std::string loadBefore;  // /proc/loadavg when the run started and ended
+  std::string loadAfter;
+  double minutes = 0;  // how long the whole run took
+};
+
+struct Results {
+  Conditions conditions;
+  std::vector<Case> cases;
+};
+
+}  // namespace sf::benchmark
