@@ -1,12 +1,18 @@
 #include "platform/posix/posix_system.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+
+// Defined only when a sanitizer runtime is linked in (the sanitized test builds): where its
+// reports go.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace sf::platform {
 
@@ -53,6 +59,40 @@ bool PosixSystem::writeStandardOutput(std::string_view bytes) {
 void PosixSystem::writeStandardError(std::string_view bytes) {
   // Nothing more can be done when the error stream itself is gone.
   (void)writeAll(STDERR_FILENO, bytes);
+}
+
+void PosixSystem::silenceStandardError() {
+  // Descriptor 2 is pointed elsewhere rather than closed: a closed 2 would be the next
+  // descriptor opened (the X server's socket, say), and what a library writes "to standard
+  // error" would then go there.
+  //
+  // A sanitized build does the same, so that its tests run what ships, and hands its
+  // sanitizer a copy of the original descriptor: reports still reach the standard error the
+  // process was given, where the tests look for an empty one.
+  if (__sanitizer_set_report_fd != nullptr) {
+    const int reports = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (reports >= 0) {
+      __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(reports)));
+    }
+  }
+  int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet < 0) {
+    // No /dev/null (a bare chroot, say): a pipe that nobody reads, where every write fails
+    // (SIGPIPE is ignored). Without even that, descriptor 2 stays as it is.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      return;
+    }
+    ::close(ends[0]);
+    quiet = ends[1];
+  }
+  if (quiet == STDERR_FILENO) {
+    // Descriptor 2 was closed, and is now the quiet one.
+    ::fcntl(STDERR_FILENO, F_SETFD, 0);
+    return;
+  }
+  ::dup2(quiet, STDERR_FILENO);
+  ::close(quiet);
 }
 
 std::optional<std::string> PosixSystem::readStandardInputLine() {
