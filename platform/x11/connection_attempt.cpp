@@ -7,6 +7,19 @@
 #include <system_error>
 #include <thread>
 
+// ThreadSanitizer (the sanitized test builds only) takes its built-in suppressions from here.
+//
+// libXau, which xcb_connect asks for the display's access cookie, builds the cookie file's name
+// in a static buffer, and an exit handler of its own frees that buffer when the process ends.
+// An attempt abandoned in the set-up wrote the buffer before it began to wait for the server,
+// and nothing orders that write before the free. It is a race in form only: the buffer is
+// written at the very start of an attempt (a getenv and a snprintf), and the process ends on
+// the main thread, never while the call that started the attempt still waits for it, so the
+// attempt has had handOverWait to get past the buffer before the handler can run.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:XauFileName\n";
+}
+
 namespace sf::platform::x11 {
 
 struct ConnectionAttempt::Shared {
