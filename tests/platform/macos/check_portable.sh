@@ -14,7 +14,7 @@ clang=$1
 root=$2
 shift 2
 
-# The headers of POSIX.1-2008 (The Open Group Base Specifications, Issue 7).
+# The headers of POSIX.1-2008 (IEEE Std 1003.1-2008, its chapter "Headers").
 posix_headers=" aio.h arpa/inet.h assert.h complex.h cpio.h ctype.h dirent.h dlfcn.h errno.h
   fcntl.h fenv.h float.h fmtmsg.h fnmatch.h ftw.h glob.h grp.h iconv.h inttypes.h iso646.h
   langinfo.h libgen.h limits.h locale.h math.h monetary.h mqueue.h ndbm.h net/if.h netdb.h
