@@ -38,4 +38,14 @@ if(NOT status EQUAL 0 OR NOT error STREQUAL "" OR NOT output MATCHES "\n  \"tick
   fail("installed probe: status ${status}, output '${output}', error '${error}'")
 endif()
 
+# A probe command line it does not understand: its usage message and status 2.
+set(probe_usage "usage: settings-follower-probe [--parent-pid <pid>]\n")
+foreach(arguments "--parent-pid;12x" "--parent-pid" "--verbose" "--parent-pid;1;extra")
+  execute_process(COMMAND "${PREFIX}/${BINDIR}/settings-follower-probe" ${arguments}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE error TIMEOUT 10)
+  if(NOT status EQUAL 2 OR NOT output STREQUAL "" OR NOT error STREQUAL probe_usage)
+    fail("probe ${arguments}: status ${status}, output '${output}', error '${error}'")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE "${PREFIX}")
