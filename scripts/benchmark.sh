@@ -2,7 +2,7 @@
 # What following costs, against two peers doing the same job (a shell loop over standard X
 # tools and a python3-xlib poller) and the machine's own floor: builds a release build, runs
 # the benchmark on a private Xvfb with openbox, and writes docs/benchmark.md and its plot
-# docs/benchmark.png. Takes about half an hour.
+# docs/benchmark.png. Takes about 40 minutes.
 #
 #   scripts/benchmark.sh [--seconds S] [--windows 0,100,1000,5000,20000] [--peer-windows MAX]
 #                        [--peer-cap S] [--cpu N]
@@ -13,12 +13,12 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh --benchmark
 
-build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+build=build-benchmark
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)" --target settings-follower settings-window tick-probe \
   follower-benchmark
 
 data=$build/benchmark-plot.dat
 "$build/tools/follower-benchmark" --follower "$build/settings-follower" --tools "$build/tools" \
-  --cpu "$(($(nproc) - 1))" --peer-cap 40 --out docs/benchmark.md --plot-data "$data" "$@"
+  --cpu "$(($(nproc) - 1))" --peer-cap 30 --out docs/benchmark.md --plot-data "$data" "$@"
 gnuplot -e "data='$data'; output='docs/benchmark.png'" tools/benchmark/plot.gp

@@ -3,11 +3,12 @@
 // settings-follower and for two peers doing the same job, against the machine's own floor.
 //
 //   follower-benchmark --follower PATH --tools DIR [--seconds S] [--windows 0,100,1000]
-//                      [--peer-windows MAX] [--peer-cap S] [--cpu N] [--out FILE]
+//                      [--peer-windows MAX] [--peer-cap S] [--cpu N] --out FILE
 //                      [--plot-data FILE]
 //
 // PATH is settings-follower; DIR holds settings-window, tick-probe and the two peers. The
-// report (markdown) goes to standard output and, with --out, to FILE.
+// report (markdown) goes to FILE, rewritten after every case, and at the end to standard
+// output.
 
 #include <unistd.h>
 
@@ -76,10 +77,17 @@ Options parse(int argc, char** argv) {
       throw std::runtime_error("unknown option " + name);
     }
   }
-  if (options.tools.empty() || options.follower.empty()) {
-    throw std::runtime_error("--follower PATH and --tools DIR are required");
+  if (options.tools.empty() || options.follower.empty() || options.out.empty()) {
+    throw std::runtime_error("--follower PATH, --tools DIR and --out FILE are required");
   }
   return options;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string firstLine(const std::string& path) {
@@ -178,12 +186,11 @@ Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follow
 }
 
 void writeOutputs(const Options& options, const Results& results) {
-  std::ostringstream text;
-  writeReport(text, results);
-  std::cout << text.str();
-  if (!options.out.empty()) {
-    std::ofstream(options.out) << text.str();
-  }
+  std::ofstream(options.out) << [&results] {
+    std::ostringstream text;
+    writeReport(text, results);
+    return text.str();
+  }();
   if (!options.plotData.empty()) {
     std::ofstream data(options.plotData);
     writePlotData(data, results);
@@ -216,11 +223,14 @@ int main(int argc, char** argv) try {
     BenchmarkDesktop desktop(options.tools / "settings-window", n);
     for (const bool moved : {false, true}) {
       results.cases.push_back(measureCase(desktop, floor, f, options, n, moved));
+      // After every case, so that a run cut short leaves what it measured.
+      results.conditions.loadAfter = firstLine("/proc/loadavg");
+      results.conditions.minutes =
+          std::chrono::duration<double>(Clock::now() - started).count() / 60;
+      writeOutputs(options, results);
     }
   }
-  results.conditions.loadAfter = firstLine("/proc/loadavg");
-  results.conditions.minutes = std::chrono::duration<double>(Clock::now() - started).count() / 60;
-  writeOutputs(options, results);
+  std::cout << readFile(options.out);
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "follower-benchmark: " << e.what() << "\n";

@@ -146,15 +146,22 @@ Spent spentBy(const Follower& follower, pid_t pid) {
   return {time.cpuNanoseconds, time.wakeUps};
 }
 
-void end(const Follower& follower, test::ChildProcess& process) {
+// Asks the follower to end; false when it had to be killed, the request not heard within a
+// minute (a tick among thousands of windows can take many seconds).
+bool end(const Follower& follower, test::ChildProcess& process) {
   if (follower.peer) {
     process.signal(SIGTERM);
   } else {
     process.write("close\n");
   }
-  if (!process.wait(30s)) {
-    throw std::runtime_error(follower.name + " did not end");
+  if (process.wait(60s)) {
+    return true;
   }
+  process.signal(SIGKILL);
+  if (!process.wait(10s)) {
+    throw std::runtime_error(follower.name + " could not be killed");
+  }
+  return false;
 }
 
 }  // namespace
@@ -177,7 +184,7 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
     driver.serve(std::min(started + cap, Clock::now() + 100ms), false);
   }
   if (driver.lastLine().empty()) {
-    end(follower, process);
+    figures.endedWhenAsked = end(follower, process);
     return figures;
   }
   figures.completed = true;
@@ -240,7 +247,7 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   } else {
     driver.serve(Clock::now() + settleTime, false);
   }
-  end(follower, process);
+  figures.endedWhenAsked = end(follower, process);
   while (const auto line = process.readLine(0ms)) {
     if (*line != ".") {
       figures.lastLine = *line;

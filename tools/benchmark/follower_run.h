@@ -44,7 +44,8 @@ struct RunFigures {
   std::vector<double> moveLatenciesMs;  // move sent to the line that shows it
   int movesNotShown = 0;                // moves the next move overtook before a line showed them
   std::string lastLine;
-  std::string standardError;  // as it stood when the follower had ended
+  bool endedWhenAsked = true;  // false: killed after a minute without ending
+  std::string standardError;   // as it stood when the follower had ended
 
   double secondsPerRound() const { return ticks > 0 ? stretchSeconds / ticks : 0; }
 };

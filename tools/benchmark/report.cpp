@@ -154,7 +154,9 @@ void writeOurs(std::ostream& out, const Results& results) {
         << timesF(*ours) << " | " << figure(ours->wakeUpsPerTick) << " | "
         << (c.roundTripsPerTick ? fixed(*c.roundTripsPerTick, 2) : "?") << " | "
         << fixed(ours->peakResidentKiB / kibPerMib, 1) << " | " << figure(ours->firstEventMs)
-        << " | " << moveShown(*ours) << " |\n";
+        << " | " << moveShown(*ours)
+        << (ours->endedWhenAsked ? "" : "; killed: did not end within a minute of \"close\"")
+        << " |\n";
   }
   out << "\n";
 }
