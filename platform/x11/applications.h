@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/x11/snapshot.h"
+#include "platform/x11/desktop_model.h"
 
 namespace sf::platform::x11 {
 
 // The processes owning a managed window (one listed in the root's _NET_CLIENT_LIST) whose
 // WM_CLASS class is exactly `bundleIdentifier`, each once, in client-list order. A window
 // without _NET_WM_PID names no process and does not count.
-std::vector<RunningApplication> runningApplications(const Snapshot& snapshot,
+std::vector<RunningApplication> runningApplications(const DesktopModel& model,
                                                     std::string_view bundleIdentifier);
 
 // The _NET_WM_PID of the window named by the root's _NET_ACTIVE_WINDOW.
-std::optional<ProcessId> frontmostApplication(const Snapshot& snapshot);
+std::optional<ProcessId> frontmostApplication(const DesktopModel& model);
 
 }  // namespace sf::platform::x11

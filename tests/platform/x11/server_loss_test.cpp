@@ -5,7 +5,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "desktop_session.h"
+#include "platform/x11/desktop_model.h"
 
 namespace sf::test {
 namespace {
@@ -49,9 +53,9 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), settings);
 
   first.session().killServer();
-  letSnapshotExpire();
+  letEventsArrive();
   expectNothing(first.desktop());
-  letSnapshotExpire();
+  letEventsArrive();
   expectNothing(first.desktop());  // a new connection is tried, and fails
 
   // A server on another display: the desktop connects to it at its next query.
@@ -82,10 +86,17 @@ TEST(X11ServerLoss, AServerThatStoppedAnsweringDoesNotHoldTheQuery) {
   expectSettings(s.desktop(), settings);
 
   s.session().server().signal(SIGSTOP);
-  letSnapshotExpire();
+  // Nothing changed that the desktop knows of: it answers from its model, asking nothing.
+  letEventsArrive();
+  expectSettings(s.desktop(), settings);
+  // The safety net's reading of the desktop is given up on after the reply deadline.
+  std::this_thread::sleep_for(platform::x11::safetyNetInterval);
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
+  // The deadline (2 s) and slack for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
   s.session().server().signal(SIGCONT);
-  letSnapshotExpire();
+  letEventsArrive();
 
   expectSettings(s.desktop(), settings);  // on a new connection
 }
