@@ -132,7 +132,7 @@ struct DesktopModel::Batch {
   }
 };
 
-bool DesktopModel::start(Connection& connection) {
+bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time_point now) {
   connection_ = &connection;
   randrFirstEvent_ = connection.randrFirstEvent();
   xcb_connection_t* c = connection.get();
@@ -147,7 +147,7 @@ bool DesktopModel::start(Connection& connection) {
   rootStale_.fill(true);
   monitorsStale_ = true;
   rootSizeStale_ = true;
-  lastSafetyNet_ = std::chrono::steady_clock::now();
+  lastSafetyNet_ = now;
   return runBatches();
 }
 

@@ -93,9 +93,9 @@ struct RootGeometry {
 // is passed over: sequence numbers order them.
 class DesktopModel {
  public:
-  // Selects the root's events and reads everything. False when the connection broke or the
-  // server did not answer in time.
-  bool start(Connection& connection);
+  // Selects the root's events and reads everything; the safety net's interval runs from
+  // `now`. False when the connection broke or the server did not answer in time.
+  bool start(Connection& connection, std::chrono::steady_clock::time_point now);
 
   // Applies the events that have arrived and reads what they made stale; with nothing new,
   // sends no request and waits for nothing. False when the connection broke or a read timed

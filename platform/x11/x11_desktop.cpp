@@ -74,7 +74,7 @@ class X11Desktop final : public Desktop {
     }
     model_.emplace();
     model_->follow(followed_);
-    if (!model_->start(*connection_)) {
+    if (!model_->start(*connection_, now)) {
       drop();
       return nullptr;
     }
