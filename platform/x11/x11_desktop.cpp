@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 #include "platform/x11/applications.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_model.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 #include "support/child_process.h"
 #include "support/x_client.h"
 #include "support/x_session.h"
