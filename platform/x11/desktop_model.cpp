@@ -417,6 +417,9 @@ void DesktopModel::takeReplies(Batch& batch) {
       forget(r.window);
       continue;
     }
+    // A window that moved to another parent may leave windows around it unused.
+    structureChanged_ =
+        structureChanged_ || (w->placementKnown && w->placement.parent != tree->parent);
     w->placement = {tree->parent,
                     geometry->x,
                     geometry->y,
@@ -426,7 +429,6 @@ void DesktopModel::takeReplies(Batch& batch) {
                     attributes->map_state != XCB_MAP_STATE_UNMAPPED};
     w->placedAt = r.sequence;
     w->placementKnown = true;
-    structureChanged_ = true;
     if (!isRoot(tree->parent)) {
       if (!w->isClient && !w->selected) {
         // A window around a client that is not itself on the root: the root's events do not
@@ -569,8 +571,10 @@ void DesktopModel::listsChanged() {
   if (activeWindow_) {
     named.insert(*activeWindow_);
   }
-  // None names no window.
+  // None names no window, and the root is no client: its events are selected for the root's
+  // own sake.
   named.erase(XCB_NONE);
+  named.erase(connection_->root());
   for (auto& [id, w] : windows_) {
     if (w.isClient && named.count(id) == 0) {
       w.isClient = false;

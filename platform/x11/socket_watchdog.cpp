@@ -35,8 +35,7 @@ void SocketWatchdog::disarm() {
 }
 
 bool SocketWatchdog::fired() const {
-  const std::lock_guard lock(mutex_);
-  return fired_;
+  return fired_.load();
 }
 
 void SocketWatchdog::watch() {

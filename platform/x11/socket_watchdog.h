@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,11 +35,11 @@ class SocketWatchdog {
   void watch();
 
   const int socket_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;
   bool armed_ = false;
-  bool fired_ = false;
+  std::atomic<bool> fired_{false};  // read without the lock: the connection asks often
   bool stopping_ = false;
   std::uint64_t generation_ = 0;  // one per arm(): a late wake-up never fires a newer wait
   std::chrono::steady_clock::time_point deadline_;

@@ -93,21 +93,24 @@ void expectSameAsFreshRead(Model& followed, Clock::time_point frozen, const std:
   SCOPED_TRACE(step);
   ModelState fresh;
   ModelState kept;
+  bool sameAnswers = false;
   const bool same = waitUntil([&] {
     if (!followed.model.update(frozen)) {
       return false;
     }
+    Model now;
     kept = stateOf(followed.model);
-    fresh = stateOf(Model().model);
+    fresh = stateOf(now.model);
+    // The answers the follower gets are the fresh read's too.
+    sameAnswers = x11::windowList(followed.model) == x11::windowList(now.model) &&
+                  pidsOf(x11::runningApplications(followed.model, settingsClass)) ==
+                      pidsOf(x11::runningApplications(now.model, settingsClass)) &&
+                  x11::frontmostApplication(followed.model) == x11::frontmostApplication(now.model);
     return kept == fresh;
   });
   EXPECT_TRUE(same) << "kept:\n" << describe(kept) << "fresh:\n" << describe(fresh);
+  EXPECT_TRUE(sameAnswers);
   EXPECT_FALSE(fresh.windows.empty());
-  // The answers the follower gets are the fresh read's.
-  Model again;
-  EXPECT_EQ(x11::windowList(followed.model), x11::windowList(again.model));
-  EXPECT_EQ(pidsOf(x11::runningApplications(followed.model, settingsClass)),
-            pidsOf(x11::runningApplications(again.model, settingsClass)));
 }
 
 TEST(X11DesktopModel, EqualsAFreshReadAfterEveryKindOfChange) {
