@@ -5,33 +5,34 @@
 
 namespace sf {
 
-SettingsFollower::SettingsFollower(platform::Application& app, platform::ProcessId parent)
-    : application(app), parentPID(parent), start(app.system().now()) {}
+SettingsFollower::SettingsFollower(platform::Application& application,
+                                   platform::ProcessId parentPID)
+    : application_(application), parentPID_(parentPID), start_(application.system().now()) {}
 
 void SettingsFollower::startFollowing() {
-  timer = application.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
+  timer_ = application_.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
     if (const auto self = weak.lock()) {
       self->update();
     }
   });
-  if (!emit(application.system(), "ready")) {
-    application.terminate();
+  if (!emit(application_.system(), "ready")) {
+    application_.terminate();
     return;
   }
   update();
 }
 
 void SettingsFollower::update() {
-  platform::System& system = application.system();
-  platform::Desktop& desktop = application.desktop();
+  platform::System& system = application_.system();
+  platform::Desktop& desktop = application_.desktop();
 
-  if (!system.canSignal(parentPID)) {
-    application.terminate();
+  if (!system.canSignal(parentPID_)) {
+    application_.terminate();
     return;
   }
   // Written so that an elapsed time that is not a number ends the process too.
-  if (!(system.now() - start < maxLifetime)) {
-    application.terminate();
+  if (!(system.now() - start_ < maxLifetime)) {
+    application_.terminate();
     return;
   }
 
@@ -40,15 +41,15 @@ void SettingsFollower::update() {
     if (!publish(Event::hidden())) {
       return;
     }
-    if (sawSettings || system.now() - start > settingsGracePeriod) {
-      application.terminate();
+    if (sawSettings_ || system.now() - start_ > settingsGracePeriod) {
+      application_.terminate();
     }
     return;
   }
   const platform::ProcessId settingsPID = settings.front().processIdentifier;
 
   const auto frontmost = desktop.frontmostApplication();
-  if (!frontmost || (*frontmost != parentPID && *frontmost != settingsPID)) {
+  if (!frontmost || (*frontmost != parentPID_ && *frontmost != settingsPID)) {
     publish(Event::hidden());
     return;
   }
@@ -56,12 +57,12 @@ void SettingsFollower::update() {
 }
 
 Event SettingsFollower::followWindow(platform::ProcessId settingsPID) {
-  platform::Desktop& desktop = application.desktop();
+  platform::Desktop& desktop = application_.desktop();
   const auto bounds = findSettingsWindow(desktop.windowList(), settingsPID);
   if (!bounds) {
     return Event::hidden();
   }
-  const auto position = placePanel(*bounds, desktop, sawSettings);
+  const auto position = placePanel(*bounds, desktop, sawSettings_);
   if (!position) {
     return Event::hidden();
   }
@@ -70,13 +71,13 @@ Event SettingsFollower::followWindow(platform::ProcessId settingsPID) {
 
 bool SettingsFollower::publish(const Event& event) {
   std::string text = eventText(event);
-  if (text == lastEvent) {
+  if (text == lastEvent_) {
     return true;
   }
-  lastEvent = std::move(text);
-  if (!emit(application.system(), lastEvent)) {
+  lastEvent_ = std::move(text);
+  if (!emit(application_.system(), lastEvent_)) {
     // The parent no longer reads: nobody is left to guide.
-    application.terminate();
+    application_.terminate();
     return false;
   }
   return true;

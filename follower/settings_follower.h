@@ -25,8 +25,8 @@ class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
   // the follower must be owned by a shared_ptr, which the timer watches weakly.
   void startFollowing();
 
-  bool hasSeenSettings() const { return sawSettings; }
-  const std::string& lastEventText() const { return lastEvent; }
+  bool hasSeenSettings() const { return sawSettings_; }
+  const std::string& lastEventText() const { return lastEvent_; }
 
  private:
   // One tick: liveness, lifetime, Settings' presence, the frontmost gate, then the window.
@@ -37,12 +37,12 @@ class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
   // application was terminated.
   bool publish(const Event& event);
 
-  platform::Application& application;
-  platform::ProcessId parentPID;
-  std::shared_ptr<platform::Timer> timer;
-  bool sawSettings = false;
-  double start;
-  std::string lastEvent;
+  platform::Application& application_;
+  platform::ProcessId parentPID_;
+  std::shared_ptr<platform::Timer> timer_;
+  bool sawSettings_ = false;
+  double start_;
+  std::string lastEvent_;
 };
 
 }  // namespace sf

@@ -15,7 +15,7 @@ void startUp(platform::Application& application, const Arguments& arguments,
     system.exitNow(2);
   }
   const platform::ProcessId parentPID =
-      commandLine->parentPid ? *commandLine->parentPid : system.parentProcessId();
+      commandLine->parentPID ? *commandLine->parentPID : system.parentProcessId();
 
   follower = std::make_shared<SettingsFollower>(application, parentPID);
   application.dispatchToBackground([&application] { readControlInput(application); });
