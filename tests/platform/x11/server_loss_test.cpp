@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include "desktop_session.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
 namespace {

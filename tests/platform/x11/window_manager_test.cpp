@@ -5,11 +5,13 @@
 
 #include <chrono>
 
-#include "desktop_session.h"
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/window_list.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 using platform::ProcessId;
