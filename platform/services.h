@@ -33,10 +33,11 @@ struct Screen {
   Rect visibleFrame;
 };
 
-// Window-server keys of a window-list entry.
-inline constexpr std::string_view windowOwnerPidKey = "kCGWindowOwnerPID";
-inline constexpr std::string_view windowLayerKey = "kCGWindowLayer";
-inline constexpr std::string_view windowBoundsKey = "kCGWindowBounds";
+// The members of a window-list entry, under names of the logic's own: each backend reads
+// its window server's members and files them under these keys.
+inline constexpr std::string_view windowOwnerPidKey = "ownerPID";  // process id of the owner
+inline constexpr std::string_view windowLayerKey = "layer";        // 0 for ordinary windows
+inline constexpr std::string_view windowBoundsKey = "bounds";      // top-left space
 
 // What the window server reports. Every query may answer nothing; none may block for long.
 class Desktop {

@@ -1,7 +1,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 #include "platform/x11/applications.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/screens.h"

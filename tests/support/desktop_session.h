@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 #include "platform/x11/snapshot.h"
 #include "support/child_process.h"
 #include "support/x_client.h"
