@@ -74,6 +74,10 @@ class System {
   // failed or was short.
   virtual bool writeStandardOutput(std::string_view bytes) = 0;
   virtual void writeStandardError(std::string_view bytes) = 0;
+  // From now on nothing reaches standard error, whoever writes to it: libraries that report
+  // on descriptor 2 by themselves included. Called once the command line was accepted, after
+  // which the process has nothing to say there.
+  virtual void silenceStandardError() = 0;
 
   // Blocks for the next line of standard input, without its line feed or carriage return
   // plus line feed; nothing at end of input or on a read error. Safe on a background
