@@ -9,6 +9,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 // The server stopped (SIGSTOP) for longer than the 2 s the process waits for an answer. The
