@@ -74,6 +74,10 @@ class System {
   // failed or was short.
   virtual bool writeStandardOutput(std::string_view bytes) = 0;
   virtual void writeStandardError(std::string_view bytes) = 0;
+  // From now on nothing reaches standard error, whoever writes to it: libraries that report
+  // on descriptor 2 by themselves included. Called once the command line was accepted, after
+  // which the process has nothing to say there.
+  virtual void silenceStandardError() = 0;
 
   // Blocks for the next line of standard input, without its line feed or carriage return
   // plus line feed; nothing at end of input or on a read error. Safe on a background
@@ -92,7 +96,9 @@ class System {
 };
 
 // A repeating timer on the main loop. The main loop keeps scheduled timers alive on its own:
-// dropping a handle does not stop the timer; invalidate() does.
+// dropping a handle does not stop the timer; invalidate() does. The follower's tick runs until
+// the process ends and never calls it; it stays as the one operation of the handle the
+// follower keeps, without which a scheduled timer could not be stopped at all.
 class Timer {
  public:
   virtual ~Timer() = default;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/x11/reply.h"
 #include "platform/x11/socket_watchdog.h"
@@ -24,10 +25,23 @@ namespace sf::platform::x11 {
 // takes them without waiting.
 class Connection {
  public:
-  // Nothing when no display can be reached or the server does not answer in time. A server
-  // that accepts the connection but never answers its set-up holds this call, as it holds
-  // any X client's.
-  static std::unique_ptr<Connection> open();
+  // How the connection stands.
+  enum class Health {
+    usable,
+    // The server did not answer within the reply deadline. The connection is given up on, but
+    // the server is still there: stopped, swapped out, or a loaded desktop frozen for a moment.
+    late,
+    // No answer at all: no display to reach, a set-up the server refused, a connection that
+    // closed or failed.
+    broken,
+  };
+
+  // Connects to `display` (DISPLAY's value; empty names none), reads the server's set-up, and
+  // interns the atoms and settles RandR with the reply deadline. Never nothing: health() says
+  // whether it can be used. xcb_connect has no deadline of its own: a server that accepts
+  // the connection but never finishes its set-up holds this call as long as it does, so the
+  // desktop calls it on a thread of its own (see ConnectionAttempt).
+  static std::unique_ptr<Connection> open(const std::string& display);
 
   ~Connection();
   Connection(const Connection&) = delete;
@@ -53,8 +67,8 @@ class Connection {
   // The code of the first RandR event, when the server has the extension.
   std::optional<std::uint8_t> randrFirstEvent() const;
 
-  // False once the connection broke or timed out.
-  bool usable() const;
+  Health health() const;
+  bool usable() const { return health() == Health::usable; }
 
  private:
   // How long one batch may take the server: far above any live server's answer, short enough
@@ -62,7 +76,7 @@ class Connection {
   static constexpr std::chrono::milliseconds replyDeadline{2000};
 
   explicit Connection(xcb_connection_t* connection, int screenNumber);
-  bool initialise();
+  void initialise();
   // Counts what was written to the server since the last call.
   void countWritten();
 
@@ -75,6 +89,9 @@ class Connection {
   bool timedOut_ = false;
   std::uint64_t written_ = 0;
   std::unique_ptr<SocketWatchdog> watchdog_;
+  // The connection stands but what the server said makes it useless: no such screen, an atom
+  // it did not intern.
+  bool failed_ = false;
 };
 
 }  // namespace sf::platform::x11

@@ -10,6 +10,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11Crowded, EveryPlaceHeldForAFewTicksShowsAmongTwentyThousandWindows) {
@@ -47,7 +49,7 @@ TEST(FaultsOnX11Crowded, EveryPlaceHeldForAFewTicksShowsAmongTwentyThousandWindo
   ChildProcess follower(followerOptions(acceptedArguments(bundle), session.display()));
   ASSERT_EQ(follower.readLine(), "ready");
   // The first read of every window: seconds in a sanitized build.
-  ASSERT_EQ(follower.readLine(60s), SettingsDesktop::expectedLine(start, screenArea));
+  ASSERT_EQ(follower.readLine(60s), expectedPlacementLine(start, screenArea));
 
   // Each place is held for a second, more than three ticks. A follower whose every tick read
   // the whole desktop again took longer than that for one tick here, and skipped places.
@@ -58,7 +60,7 @@ TEST(FaultsOnX11Crowded, EveryPlaceHeldForAFewTicksShowsAmongTwentyThousandWindo
                                     static_cast<std::uint32_t>(place.y)};
     xcb_configure_window(x.get(), settings, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
     x.sync();
-    expected.push_back(SettingsDesktop::expectedLine(place, screenArea));
+    expected.push_back(expectedPlacementLine(place, screenArea));
     std::this_thread::sleep_for(1s);
   }
   ASSERT_TRUE(follower.write("close\n"));

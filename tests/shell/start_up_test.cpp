@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/fake_platform.h"
+#include "support/follower_output.h"
 
 namespace sf {
 namespace {
@@ -17,7 +18,8 @@ TEST(StartUp, RejectedCommandLineExitsWithTheUsageMessageOnly) {
     EXPECT_EQ(exit.status, 2);
   }
   EXPECT_TRUE(app.accessory);  // made an accessory before the command line is looked at
-  EXPECT_EQ(app.systemState.standardError, usageMessage);
+  EXPECT_EQ(app.systemState.standardError, test::usageMessage);
+  EXPECT_FALSE(app.systemState.standardErrorSilenced);
   EXPECT_TRUE(app.systemState.writes.empty());
   EXPECT_EQ(follower, nullptr);
   EXPECT_TRUE(app.backgroundWork.empty());
@@ -42,6 +44,7 @@ TEST(StartUp, AcceptedCommandLineStartsTheReaderAndFollowsTheChosenParent) {
     std::shared_ptr<SettingsFollower> follower;
     startUp(app, arguments, follower);
     ASSERT_NE(follower, nullptr);
+    EXPECT_TRUE(app.systemState.standardErrorSilenced);
     EXPECT_EQ(app.backgroundWork.size(), 1u);
     EXPECT_EQ(app.systemState.writes.front(), "ready\n");
     EXPECT_EQ(app.terminated(), !c.parentAlive) << ::testing::PrintToString(c.extra);

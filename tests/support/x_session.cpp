@@ -17,6 +17,8 @@
 
 namespace sf::test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Openbox as the tests need it: one desktop, no animation (iconifying is immediate), no
@@ -76,6 +78,7 @@ XSession::XSession(Options options) {
   if (!options.randr) {
     server.insert(server.end(), {"-extension", "RANDR"});
   }
+  server.insert(server.end(), options.serverArguments.begin(), options.serverArguments.end());
   auto serverOptions = logged(server, log);
   serverOptions.inputFile = "/dev/null";
   server_ = std::make_unique<ChildProcess>(std::move(serverOptions));

@@ -6,18 +6,21 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
 
-#include "desktop_session.h"
 #include "platform/x11/applications.h"
 #include "platform/x11/desktop_model.h"
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/window_list.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 namespace x11 = platform::x11;
@@ -76,8 +79,9 @@ std::string describe(const ModelState& s) {
 
 // A model on a connection of its own.
 struct Model {
-  explicit Model(Clock::time_point now = Clock::now()) : connection(x11::Connection::open()) {
-    if (!connection || !model.start(*connection, now)) {
+  explicit Model(Clock::time_point now = Clock::now())
+      : connection(x11::Connection::open(std::getenv("DISPLAY"))) {
+    if (!connection->usable() || !model.start(*connection, now)) {
       throw std::runtime_error("the model could not read the desktop");
     }
   }

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "desktop_session.h"
 #include "platform/x11/desktop_model.h"
 #include "platform/x11/layers.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
 namespace {

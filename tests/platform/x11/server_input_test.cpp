@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "desktop_session.h"
 #include "platform/x11/window_list.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
 namespace {

@@ -2,16 +2,19 @@
 // stopped answering.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
-#include "desktop_session.h"
 #include "platform/x11/desktop_model.h"
+#include "support/desktop_session.h"
+#include "support/stopped_server.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 // Every query of the desktop answers nothing.
@@ -79,26 +82,49 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), again);
 }
 
-TEST(X11ServerLoss, AServerThatStoppedAnsweringDoesNotHoldTheQuery) {
-  DesktopSession s;
-  const auto settings = s.open();
-  s.activate(settings.window());
-  expectSettings(s.desktop(), settings);
+// A server stopped beyond the reply deadline is late, not gone: the applications of its last
+// answer stand (checked anew for having ended), the rest answers nothing, and nothing waits for
+// it again. Once it runs again the desktop answers from a new connection; once it died while
+// stopped, it is gone and nothing stands.
+TEST(X11ServerLoss, AStoppedServerIsLateUntilItAnswersOrDies) {
+  for (const bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "killed while stopped" : "resumed");
+    DesktopSession s;
+    const auto settings = s.open();
+    s.activate(settings.window());
+    expectSettings(s.desktop(), settings);
 
-  s.session().server().signal(SIGSTOP);
-  // Nothing changed that the desktop knows of: it answers from its model, asking nothing.
-  letEventsArrive();
-  expectSettings(s.desktop(), settings);
-  // The safety net's reading of the desktop is given up on after the reply deadline.
-  std::this_thread::sleep_for(platform::x11::safetyNetInterval);
-  const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
-  // The deadline (2 s) and slack for a loaded machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
-  s.session().server().signal(SIGCONT);
-  letEventsArrive();
-
-  expectSettings(s.desktop(), settings);  // on a new connection
+    std::optional<StoppedServer> stopped(std::in_place, s.session().server());
+    // Nothing changed that the desktop knows of: it answers from its model, asking nothing.
+    letEventsArrive();
+    expectSettings(s.desktop(), settings);
+    // The safety net's reading of the desktop is given up on after the reply deadline.
+    std::this_thread::sleep_for(platform::x11::safetyNetInterval);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
+    // The deadline (2 s) and slack for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    // Later looks try a new connection, which waits for the server on a thread of its own.
+    for (int look = 0; look < 3; ++look) {
+      letEventsArrive();
+      EXPECT_EQ(pidsOf(s.desktop().runningApplications(settingsClass)),
+                std::vector<platform::ProcessId>{settings.pid()});
+      EXPECT_EQ(s.desktop().frontmostApplication(), std::nullopt);
+      EXPECT_EQ(s.desktop().windowList(), Value());
+      EXPECT_TRUE(s.desktop().screens().empty());
+    }
+    if (dies) {
+      s.session().killServer();
+      EXPECT_TRUE(waitUntil([&] { return s.desktop().runningApplications(settingsClass).empty(); }))
+          << "the connection that waited for the server failed with it";
+      letEventsArrive();
+      expectNothing(s.desktop());
+    } else {
+      stopped.reset();
+      EXPECT_TRUE(waitUntil([&] { return s.desktop().frontmostApplication() == settings.pid(); }));
+      expectSettings(s.desktop(), settings);
+    }
+  }
 }
 
 }  // namespace

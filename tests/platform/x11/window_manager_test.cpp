@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "desktop_session.h"
 #include "platform/x11/window_list.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 using platform::ProcessId;
