@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
+#include "platform/x11/monitors.h"
 #include "platform/x11/reply.h"
 
 namespace sf::demo {
@@ -35,9 +38,9 @@ uint32_t allocColor(xcb_connection_t* connection, xcb_colormap_t colormap, uint1
   return reply ? reply->pixel : fallback;
 }
 
-// The primary monitor's top-left corner in root coordinates: the RandR monitor flagged
-// primary, else the first one listed (the follower counts the same way). A server without
-// RandR 1.5 monitors has one screen, the root window, at the origin.
+// The primary monitor's top-left corner in root coordinates, by the follower's own rule
+// (monitorsFromReply puts the primary monitor first). A server without RandR 1.5 monitors has
+// one screen, the root window, at the origin.
 std::pair<int, int> primaryOrigin(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
   if (randr == nullptr || !randr->present) {
@@ -53,21 +56,11 @@ std::pair<int, int> primaryOrigin(xcb_connection_t* connection, xcb_window_t roo
   if (!reply) {
     return {0, 0};
   }
-  std::optional<std::pair<int, int>> first;
-  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
-       xcb_randr_monitor_info_next(&it)) {
-    const xcb_randr_monitor_info_t& monitor = *it.data;
-    if (monitor.width == 0 || monitor.height == 0) {
-      continue;
-    }
-    if (monitor.primary != 0) {
-      return {monitor.x, monitor.y};
-    }
-    if (!first) {
-      first = {monitor.x, monitor.y};
-    }
+  const std::vector<Rect> monitors = platform::x11::monitorsFromReply(*reply);
+  if (monitors.empty()) {
+    return {0, 0};
   }
-  return first.value_or(std::pair<int, int>{0, 0});
+  return {static_cast<int>(monitors.front().x), static_cast<int>(monitors.front().y)};
 }
 
 void setText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
@@ -108,6 +101,14 @@ PanelWindow::PanelWindow(std::vector<std::string> lines) : lines_(std::move(line
   // A name and a class, so that xwininfo, xdotool and screenshots can tell what it is.
   setText(c, window_, XCB_ATOM_WM_NAME, "Demo panel");
   setText(c, window_, XCB_ATOM_WM_CLASS, std::string_view("demo-parent\0Demo-parent\0", 24));
+  // The origin the follower's x,y are taken from, for a script that checks where the panel
+  // stands against the follower's lines.
+  const std::string origin = std::to_string(originX_) + " " + std::to_string(originY_);
+  const auto originAtom = takeReply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "SF_DEMO_PANEL_ORIGIN"), nullptr));
+  if (originAtom) {
+    setText(c, window_, originAtom->atom, origin);
+  }
 
   font_ = xcb_generate_id(c);
   xcb_open_font(c, font_, 5, "fixed");
