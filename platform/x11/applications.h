@@ -15,7 +15,10 @@ namespace sf::platform::x11 {
 std::vector<RunningApplication> runningApplications(const DesktopModel& model,
                                                     std::string_view bundleIdentifier);
 
-// True when no process with this id exists any more.
+// True when no process with this id exists any more. X11 knows nothing of applications that
+// quit: a window only names a process by its _NET_WM_PID, so whether the application ended is
+// the backend's own check of that process (kill with signal 0 and ESRCH), asked at each
+// query. A process of another user (EPERM) still exists.
 bool processEnded(ProcessId pid);
 
 // The _NET_WM_PID of the window named by the root's _NET_ACTIVE_WINDOW.

@@ -19,12 +19,14 @@ std::optional<Rect> workArea(const DesktopModel& model) {
               static_cast<double>(values[at + 2]), static_cast<double>(values[at + 3])};
 }
 
-}  // namespace
-
+// A rectangle of root-window coordinates (y down) in the bottom-left space of this primary
+// monitor.
 Rect bottomLeftSpace(const Rect& rootRect, const Rect& primary) {
   return {rootRect.x - primary.x, primary.maxY() - rootRect.maxY(), rootRect.width,
           rootRect.height};
 }
+
+}  // namespace
 
 std::vector<Screen> screens(const DesktopModel& model) {
   std::span<const Rect> monitors(model.monitors());

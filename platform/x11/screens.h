@@ -12,8 +12,4 @@ namespace sf::platform::x11 {
 // visible frame is the monitor less what the current desktop's _NET_WORKAREA leaves out.
 std::vector<Screen> screens(const DesktopModel& model);
 
-// A rectangle of root-window coordinates (y down) in the bottom-left space of this primary
-// monitor.
-Rect bottomLeftSpace(const Rect& rootRect, const Rect& primary);
-
 }  // namespace sf::platform::x11
