@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 #include "process_cpu.h"
+#include "support/peak_resident.h"
 
 namespace sf::benchmark {
 
@@ -28,16 +28,6 @@ double seconds(Clock::duration d) {
 
 double milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long peakResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::stol(line.substr(6));
-    }
-  }
-  return 0;
 }
 
 std::vector<std::string> pinned(const std::vector<std::string>& command, int cpu) {
@@ -222,7 +212,7 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   const auto stretchEnd = Clock::now();
   const auto spentAfter = spentBy(follower, process.pid());
   const auto floorSpent = floor.spent() - floorBefore;
-  figures.peakResidentKiB = static_cast<double>(peakResidentKiB(process.pid()));
+  figures.peakResidentKiB = static_cast<double>(test::peakResidentKiB(process.pid()));
 
   figures.stretchSeconds = seconds(stretchEnd - stretchStart);
   figures.ticks = follower.peer ? rounds : figures.stretchSeconds / WakeFloor::intervalSeconds;
