@@ -20,5 +20,5 @@ cmake --build "$build" -j "$(nproc)" --target settings-follower settings-window 
 
 data=$build/benchmark-plot.dat
 "$build/tools/follower-benchmark" --follower "$build/settings-follower" --tools "$build/tools" \
-  --cpu "$(($(nproc) - 1))" --peer-cap 30 --out docs/benchmark.md --plot-data "$data" "$@"
+  --cpu "$(($(nproc) - 1))" --peer-cap 45 --out docs/benchmark.md --plot-data "$data" "$@"
 gnuplot -e "data='$data'; output='docs/benchmark.png'" tools/benchmark/plot.gp

@@ -151,9 +151,11 @@ std::optional<double> probeRoundTrips(BenchmarkDesktop& desktop, const WakeFloor
                                       double seconds) {
   limits.seconds = seconds;
   const auto run = runFollower(desktop, floor, probe, moved, limits);
-  double value = 0;
-  if (std::sscanf(run.standardError.c_str(), "round-trips-per-tick %lf", &value) == 1) {
-    return value;
+  for (const auto& line : run.ending) {
+    double value = 0;
+    if (std::sscanf(line.c_str(), "round-trips-per-tick %lf", &value) == 1) {
+      return value;
+    }
   }
   return std::nullopt;
 }

@@ -238,15 +238,14 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
     driver.serve(Clock::now() + settleTime, false);
   }
   figures.endedWhenAsked = end(follower, process);
+  figures.lastLine = driver.lastLine();
   while (const auto line = process.readLine(0ms)) {
-    if (*line != ".") {
+    if (line->starts_with('{')) {
       figures.lastLine = *line;
+    } else if (*line != ".") {
+      figures.ending.push_back(*line);
     }
   }
-  if (figures.lastLine.empty()) {
-    figures.lastLine = driver.lastLine();
-  }
-  figures.standardError = process.standardError();
   if (follower.spawnsTools) {
     // The largest of the shell and the tools it waited for.
     figures.peakResidentKiB = static_cast<double>(process.usage().ru_maxrss);

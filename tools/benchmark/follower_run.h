@@ -43,9 +43,9 @@ struct RunFigures {
   double peakResidentKiB = 0;
   std::vector<double> moveLatenciesMs;  // move sent to the line that shows it
   int movesNotShown = 0;                // moves the next move overtook before a line showed them
-  std::string lastLine;
-  bool endedWhenAsked = true;  // false: killed after a minute without ending
-  std::string standardError;   // as it stood when the follower had ended
+  std::string lastLine;                 // the last event line
+  bool endedWhenAsked = true;           // false: killed after a minute without ending
+  std::vector<std::string> ending;      // lines written after the follower was asked to end
 
   double secondsPerRound() const { return ticks > 0 ? stretchSeconds / ticks : 0; }
 };

@@ -1,6 +1,7 @@
 // tick-probe: settings-follower itself (the same start-up, follower and run loop) with one
 // more timer that reads the X11 backend's count of waits for the server after every tick.
-// When it ends, it writes to standard error
+// When it ends, it writes after the follower's lines on standard output (standard error is
+// silenced once the command line is accepted)
 //
 //   round-trips-per-tick <n>
 //
@@ -36,8 +37,8 @@ class RoundTripProbe {
 
   void print() const {
     if (readings_ > 1) {
-      std::fprintf(stderr, "round-trips-per-tick %.2f\n",
-                   static_cast<double>(last_ - first_) / static_cast<double>(readings_ - 1));
+      std::printf("round-trips-per-tick %.2f\n",
+                  static_cast<double>(last_ - first_) / static_cast<double>(readings_ - 1));
     }
   }
 
@@ -57,5 +58,6 @@ int main(int argc, char** argv) {
                                                          [&probe] { probe.onTick(); });
   application->run();
   probe.print();
+  std::fflush(stdout);
   return 0;
 }
