@@ -181,7 +181,8 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   const auto firstEvent = Clock::now();
   figures.firstEventMs = milliseconds(firstEvent - started);
 
-  // Moves come half a tick after the follower's ticks, which start with its first event.
+  // Moves every 0.3 s from half a tick after the first event: mid-way between ticks when
+  // the first event came from the first tick; the latency shows the phase either way.
   if (moveEveryTick) {
     driver.startMoving(firstEvent + tick / 2);
   }

@@ -99,7 +99,8 @@ void writeConditions(std::ostream& out, const Results& results) {
       << " shown, the rest minimised: Xvfb needs minutes to map thousands of shown windows, "
          "and the follower reads a minimised window as it reads a shown one) and the stand-in "
          "Settings window, frontmost. Two cases per N: nothing changes, and the Settings "
-         "window moved 40 pixels every 0.3 s, half a tick after the follower's ticks.\n\n"
+         "window moved 40 pixels every 0.3 s, from 0.15 s after the follower's first event on (so "
+         "the time a move takes to show is mostly where it fell between two ticks).\n\n"
       << "Machine: " << c.machine << ". "
       << (c.cpu >= 0 ? "Followers and the floor pinned to CPU " + std::to_string(c.cpu)
                      : std::string("Not pinned"))
