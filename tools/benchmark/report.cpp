@@ -125,7 +125,9 @@ void writeConditions(std::ostream& out, const Results& results) {
          "at least "
       << fixed(c.seconds, 0)
       << " s. Ours (settings-follower) ticks on the run loop's 0.3 s grid: ticks = stretch / "
-         "0.3 s; CPU and wake-ups are its threads' from schedstat. The peers print a mark after "
+         "0.3 s (where its ticks take longer than that, as a first event later than 0.3 s and "
+         "overtaken moves show, its figures are per 0.3 s rather than per tick); CPU and "
+         "wake-ups are its threads' from schedstat. The peers print a mark after "
          "each round and their stretch runs from mark to mark, drawn out until it holds "
       << fixed(c.minimumRounds, 0) << " rounds or " << fixed(c.peerCapSeconds, 0)
       << " s have passed. The Python peer (`tools/benchmark/peer_follower.py`, python3-xlib, "
