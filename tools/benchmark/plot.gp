@@ -4,12 +4,13 @@ set terminal pngcairo size 960,600 font ",11"
 set output output
 set datafile missing "?"
 set logscale xy
-set xrange [0.7:*]
+set xrange [0.7:40000]
+set yrange [10:1e9]
 set format y "10^{%L}"
 set xlabel "other windows (0 drawn at 1)"
 set ylabel "CPU per tick (µs)"
 set title "What one tick every 0.3 s costs, and the floor F of a bare wake-up"
-set key top left box opaque
+set key top left box opaque maxrows 4
 set grid
 x(n) = n == 0 ? 1 : n
 plot data using (x($1)):2 with linespoints lw 2 pt 7 lc rgb "#1f77b4" title "ours, nothing changes", \
