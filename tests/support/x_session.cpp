@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/x_client.h"
-
 namespace sf::test {
 
 namespace {
@@ -40,9 +38,18 @@ constexpr const char* openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-// Runs the program with standard error appended to the session's log file.
-ChildProcess::Options logged(std::vector<std::string> arguments, const std::string& log) {
-  arguments.insert(arguments.begin(), {"sh", "-c", "exec \"$@\" 2>>\"$SF_X_SESSION_LOG\"", "sh"});
+// What openbox's start-up command writes once openbox handles events.
+constexpr const char* windowManagerReady = "openbox-ready";
+
+enum class LoggedStreams { error, outputAndError };
+
+// Runs the program with standard error, or both output streams, appended to the session's
+// log file.
+ChildProcess::Options logged(std::vector<std::string> arguments, const std::string& log,
+                             LoggedStreams streams = LoggedStreams::error) {
+  const char* script = streams == LoggedStreams::error ? "exec \"$@\" 2>>\"$SF_X_SESSION_LOG\""
+                                                       : "exec \"$@\" >>\"$SF_X_SESSION_LOG\" 2>&1";
+  arguments.insert(arguments.begin(), {"sh", "-c", script, "sh"});
   return {.arguments = std::move(arguments), .environment = {{"SF_X_SESSION_LOG", log}}};
 }
 
@@ -93,22 +100,21 @@ XSession::XSession(Options options) {
 void XSession::startWindowManager() {
   const std::string config = directory_.path() + "/rc.xml";
   std::ofstream(config) << openboxConfig;
-  auto wmOptions = logged({"openbox", "--sm-disable", "--config-file", config},
-                          directory_.path() + "/session.log");
+  // Openbox runs its start-up command after it took over the screen and took on the windows
+  // that were there, just before it starts handling events. The properties it publishes say
+  // less: openbox sets them before that scan, and a window mapped during the scan is left
+  // unmanaged until some other event arrives. The command's line lands in the log with
+  // openbox's own messages, which go to its standard output.
+  auto wmOptions = logged({"openbox", "--sm-disable", "--config-file", config, "--startup",
+                           "echo " + std::string(windowManagerReady)},
+                          directory_.path() + "/session.log", LoggedStreams::outputAndError);
   wmOptions.environment.emplace_back("DISPLAY", display_);
   wmOptions.inputFile = "/dev/null";
   windowManager_ = std::make_unique<ChildProcess>(std::move(wmOptions));
-
-  // The window manager is up once the root names its check window and that window names
-  // itself (EWMH), which openbox does after it took over the screen.
-  XClient client(display_);
-  const auto up = [&] {
-    const auto check = client.property32(client.root(), "_NET_SUPPORTING_WM_CHECK");
-    return check.size() == 1 &&
-           client.property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check &&
-           !client.property32(client.root(), "_NET_WORKAREA").empty();
+  const auto ready = [&] {
+    return ("\n" + logs()).find("\n" + std::string(windowManagerReady) + "\n") != std::string::npos;
   };
-  if (!waitUntil(up, 15s) || !windowManager_->running()) {
+  if (!waitUntil(ready, 15s) || !windowManager_->running()) {
     throw std::runtime_error("openbox did not start:\n" + logs());
   }
 }
