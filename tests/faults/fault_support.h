@@ -77,6 +77,9 @@ std::string unusedDisplay();
 class SettingsDesktop {
  public:
   explicit SettingsDesktop(const std::string& geometry = "400x300+100+100");
+  ~SettingsDesktop();  // ends the stand-in as endStandIn does
+  SettingsDesktop(const SettingsDesktop&) = delete;
+  SettingsDesktop& operator=(const SettingsDesktop&) = delete;
 
   XSession& session() { return session_; }
   XClient& client() { return *client_; }

@@ -15,6 +15,7 @@
 #include "platform/posix/desktop_factory.h"
 #include "platform/x11/snapshot.h"
 #include "support/child_process.h"
+#include "support/stand_in.h"
 #include "support/x_client.h"
 #include "support/x_session.h"
 
@@ -28,13 +29,28 @@ namespace sf::test {
 
 inline constexpr const char* settingsClass = "com.apple.systempreferences";
 
-// One settings-window process and the windows it opened.
-struct AppWindows {
-  std::unique_ptr<ChildProcess> process;
-  std::vector<xcb_window_t> windows;
+// One settings-window process and the windows it opened. It ends with this object: the
+// process is killed, and with a client given, the end waits until the window manager let go
+// of the windows (see endStandIn).
+class AppWindows {
+ public:
+  AppWindows() = default;  // none yet
+  explicit AppWindows(std::unique_ptr<ChildProcess> started, XClient* client = nullptr)
+      : process(std::move(started)), client_(client) {}
+  AppWindows(AppWindows&& other) noexcept = default;
+  AppWindows& operator=(AppWindows&& other) noexcept;
+  ~AppWindows() { end(); }
 
   platform::ProcessId pid() const { return process->pid(); }
   xcb_window_t window() const { return windows.at(0); }
+
+  std::unique_ptr<ChildProcess> process;
+  std::vector<xcb_window_t> windows;
+
+ private:
+  void end();
+
+  XClient* client_ = nullptr;
 };
 
 class DesktopSession {

@@ -57,12 +57,11 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   // A server on another display: the desktop connects to it at its next query.
   XSession second;
   ::setenv("DISPLAY", second.display().c_str(), 1);
-  AppWindows again{std::make_unique<ChildProcess>([&] {
-                     auto options = second.onDisplay({SF_SETTINGS_WINDOW});
-                     options.inputFile = "/dev/null";
-                     return options;
-                   }()),
-                   {}};
+  AppWindows again(std::make_unique<ChildProcess>([&] {
+    auto options = second.onDisplay({SF_SETTINGS_WINDOW});
+    options.inputFile = "/dev/null";
+    return options;
+  }()));
   ASSERT_TRUE(waitUntil([&] {
     return pidsOf(first.desktop().runningApplications(settingsClass)) ==
            std::vector<platform::ProcessId>{again.pid()};
