@@ -1,12 +1,9 @@
 #include "follower/settings_follower.h"
 
-#include "follower/placement.h"
-#include "follower/window_search.h"
-
 namespace sf {
 
 SettingsFollower::SettingsFollower(platform::Application& app, platform::ProcessId parent)
-    : application(app), parentPID(parent), start(app.system().now()) {}
+    : application(app), state{parent, app.system().now(), false} {}
 
 void SettingsFollower::startFollowing() {
   timer = application.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
@@ -22,50 +19,13 @@ void SettingsFollower::startFollowing() {
 }
 
 void SettingsFollower::update() {
-  platform::System& system = application.system();
-  platform::Desktop& desktop = application.desktop();
-
-  if (!system.canSignal(parentPID)) {
+  const TickDecision decision = decideTick(application.system(), application.desktop(), state);
+  if (decision.event && !publish(*decision.event)) {
+    return;
+  }
+  if (decision.terminate) {
     application.terminate();
-    return;
   }
-  // Written so that an elapsed time that is not a number ends the process too.
-  if (!(system.now() - start < maxLifetime)) {
-    application.terminate();
-    return;
-  }
-
-  const auto settings = desktop.runningApplications(settingsBundleIdentifier);
-  if (settings.empty() || settings.front().isTerminated) {
-    if (!publish(Event::hidden())) {
-      return;
-    }
-    if (sawSettings || system.now() - start > settingsGracePeriod) {
-      application.terminate();
-    }
-    return;
-  }
-  const platform::ProcessId settingsPID = settings.front().processIdentifier;
-
-  const auto frontmost = desktop.frontmostApplication();
-  if (!frontmost || (*frontmost != parentPID && *frontmost != settingsPID)) {
-    publish(Event::hidden());
-    return;
-  }
-  publish(followWindow(settingsPID));
-}
-
-Event SettingsFollower::followWindow(platform::ProcessId settingsPID) {
-  platform::Desktop& desktop = application.desktop();
-  const auto bounds = findSettingsWindow(desktop.windowList(), settingsPID);
-  if (!bounds) {
-    return Event::hidden();
-  }
-  const auto position = placePanel(*bounds, desktop, sawSettings);
-  if (!position) {
-    return Event::hidden();
-  }
-  return Event::placement(position->x, position->y);
 }
 
 bool SettingsFollower::publish(const Event& event) {

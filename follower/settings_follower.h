@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "follower/event.h"
+#include "follower/tick_decision.h"
 #include "platform/services.h"
 
 namespace sf {
@@ -25,23 +26,20 @@ class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
   // the follower must be owned by a shared_ptr, which the timer watches weakly.
   void startFollowing();
 
-  bool hasSeenSettings() const { return sawSettings; }
+  bool hasSeenSettings() const { return state.sawSettings; }
   const std::string& lastEventText() const { return lastEvent; }
 
  private:
-  // One tick: liveness, lifetime, Settings' presence, the frontmost gate, then the window.
+  // One tick: liveness, lifetime, Settings' presence, the frontmost gate, then the window
+  // (decideTick), and what they decided done.
   void update();
-  // The event of the window stage: the placement under the Settings window, or hidden.
-  Event followWindow(platform::ProcessId settingsPID);
   // Writes the event unless it repeats the last one. False when the write failed and the
   // application was terminated.
   bool publish(const Event& event);
 
   platform::Application& application;
-  platform::ProcessId parentPID;
+  TickState state;
   std::shared_ptr<platform::Timer> timer;
-  bool sawSettings = false;
-  double start;
   std::string lastEvent;
 };
 

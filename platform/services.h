@@ -33,10 +33,11 @@ struct Screen {
   Rect visibleFrame;
 };
 
-// Window-server keys of a window-list entry.
-inline constexpr std::string_view windowOwnerPidKey = "kCGWindowOwnerPID";
-inline constexpr std::string_view windowLayerKey = "kCGWindowLayer";
-inline constexpr std::string_view windowBoundsKey = "kCGWindowBounds";
+// The members of a window-list entry, under names of the logic's own: each backend reads
+// its window server's members and files them under these keys.
+inline constexpr std::string_view windowOwnerPidKey = "ownerPID";  // process id of the owner
+inline constexpr std::string_view windowLayerKey = "layer";        // 0 for ordinary windows
+inline constexpr std::string_view windowBoundsKey = "bounds";      // top-left space
 
 // What the window server reports. Every query may answer nothing; none may block for long.
 class Desktop {
@@ -73,6 +74,10 @@ class System {
   // failed or was short.
   virtual bool writeStandardOutput(std::string_view bytes) = 0;
   virtual void writeStandardError(std::string_view bytes) = 0;
+  // From now on nothing reaches standard error, whoever writes to it: libraries that report
+  // on descriptor 2 by themselves included. Called once the command line was accepted, after
+  // which the process has nothing to say there.
+  virtual void silenceStandardError() = 0;
 
   // Blocks for the next line of standard input, without its line feed or carriage return
   // plus line feed; nothing at end of input or on a read error. Safe on a background

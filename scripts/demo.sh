@@ -11,8 +11,10 @@
 # Prints the follower's lines as they arrive and writes into out/demo/:
 #   demo.png   the screen when the panel first stands under the Settings window
 #   demo.gif   one frame per step of the run, looping
-# BUILD_DIR (default build) is the build directory. Installs what is missing on Debian first.
+# BUILD_DIR (default build) is the build directory; JOBS (default: the number of processors)
+# how many compilers run at once. Installs what is missing on Debian first.
 set -euo pipefail
+shopt -s inherit_errexit  # a failure inside $(...) ends the script too
 cd "$(dirname "$0")/.."
 
 own_display=false
@@ -25,30 +27,28 @@ case "${1:-}" in
     ;;
 esac
 
-build=${BUILD_DIR:-build}
-out=out/demo
-
-# --- Packages --------------------------------------------------------------------------------
-packages=(cmake g++ make pkg-config libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
-  libxcb-randr0-dev xvfb openbox xdotool x11-xserver-utils x11-utils imagemagick libgtest-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  # With the recommended packages: Xvfb's fonts come that way.
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --install-recommends \
-    "${missing[@]}"
+if $own_display && [ -z "${DISPLAY:-}" ]; then
+  cat >&2 <<'EOF'
+demo: --display shows the demo on your own screen, but DISPLAY is not set, so there is no
+screen to show it on. Run it from a terminal inside your desktop session, or run
+scripts/demo.sh without --display to watch it on a virtual screen.
+EOF
+  exit 2
 fi
 
-# --- Build -----------------------------------------------------------------------------------
+build=${BUILD_DIR:-build}
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "demo: JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
+out=out/demo
+
+# --- Packages and build ----------------------------------------------------------------------
+scripts/install-dependencies.sh
 # The X11 backend whatever the build directory was configured with before: the demo needs it.
-cmake -S . -B "$build" -DSF_DESKTOP=x11
-cmake --build "$build" -j "$(nproc)"
+cmake -S . -B "$build" -DSF_DESKTOP=x11 -DSF_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs" --target settings-follower demo-parent settings-window
 follower=$build/settings-follower
 parent=$build/demo-parent
 settings_window=$build/tools/settings-window
@@ -84,9 +84,7 @@ wait_until() {
 }
 
 # --- Display ---------------------------------------------------------------------------------
-if $own_display; then
-  : "${DISPLAY:?--display runs on the display in DISPLAY, which is not set}"
-else
+if ! $own_display; then
   # Xvfb picks a free display number and writes it on descriptor 3.
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
@@ -115,43 +113,35 @@ EOF
 fi
 echo "demo: display $DISPLAY"
 
-# Starts a window of the stand-in tool and waits until it is mapped; sets window_id (decimal)
-# and window_pid.
-start_window() {
-  local log
-  log=$(mktemp "$work/window.XXXXXX")
-  "$settings_window" "$@" >"$log" &
-  window_pid=$!
-  pids+=("$window_pid")
-  wait_until 10 "a window (${*})" grep -q '^mapped$' "$log"
-  window_id=$(sed -n 's/^window //p' "$log" | head -n 1)
+# Progress goes to descriptor 3, so that the functions below give their results on stdout.
+exec 3>&1
+say() { echo "$@" >&3; }
+
+# The id (decimal) of the first window of the settings-window whose output is the file $1,
+# once all its windows are mapped.
+mapped_window() {
+  wait_until 10 "the windows of $1" grep -q '^mapped$' "$1"
+  sed -n 's/^window //p' "$1" | head -n 1
 }
 
 # --- The follower's lines --------------------------------------------------------------------
 events=$work/events
 : >"$events"
-printed=0  # lines of $events already printed
-matched=0  # the line the last wait_event matched
 
-print_events() {
-  local count
-  count=$(wc -l <"$events")
-  if ((count > printed)); then
-    sed -n "$((printed + 1)),${count}p" "$events" | sed 's/^/  follower: /'
-    printed=$count
-  fi
+# The number of the first of the follower's lines after line $1 that matches the pattern $2;
+# fails while there is none.
+line_after() {
+  awk -v after="$1" -v pattern="$2" 'NR > after && $0 ~ pattern { print NR; found = 1; exit }
+    END { exit !found }' "$events"
 }
 
-# Waits for a line after the last one matched that matches the pattern $1.
-event_after_last() {
+# Waits for such a line, prints the follower's lines up to it, and gives its number.
+wait_line() {
   local number
-  number=$(awk -v after="$matched" -v pattern="$1" 'NR > after && $0 ~ pattern { print NR; exit }' \
-    "$events")
-  [ -n "$number" ] && matched=$number
-}
-wait_event() {
-  wait_until 10 "a line matching $1" event_after_last "$1"
-  print_events
+  wait_until 10 "a line matching $2" line_after "$1" "$2"
+  number=$(line_after "$1" "$2")
+  sed -n "$(($1 + 1)),${number}p" "$events" | sed 's/^/  follower: /' >&3
+  echo "$number"
 }
 
 # The panel window as xwininfo sees it: "x y state".
@@ -171,104 +161,112 @@ primary_origin() {
     END { if (p) print px, py; else if (f) print fx, fy; else print 0, 0 }'
 }
 
-# After a visible line: the panel window stands where that line says. After a hidden line:
-# it is unmapped (or gone, once demo-parent has ended).
+# Waits until the panel window shows what the follower's line $1 says: standing at its x,y
+# after a visible line, unmapped (or gone, once demo-parent has ended) after a hidden one.
+# Gives a note on it for the frame's caption.
 check_panel() {
   local line x y ox oy
-  line=$(sed -n "${matched}p" "$events")
+  line=$(sed -n "$1p" "$events")
   if [[ $line == *'"visible":true'* ]]; then
     [[ $line =~ \"x\":(-?[0-9]+) ]] && x=${BASH_REMATCH[1]}
     [[ $line =~ \"y\":(-?[0-9]+) ]] && y=${BASH_REMATCH[1]}
     read -r ox oy < <(primary_origin)
     wait_until 5 "the panel at $x,$y" panel_at $((x + ox)) $((y + oy))
-    panel_note="panel at $x,$y"
+    echo "panel at $x,$y"
   else
     wait_until 5 "the panel to hide" panel_hidden
-    panel_note="panel hidden"
+    echo "panel hidden"
   fi
-  echo "  demo: $panel_note"
 }
 
 # --- Frames ----------------------------------------------------------------------------------
-# Each frame of the GIF is the screen with the step written under it.
+# Each frame of the GIF is the screen with a strip below it that holds its caption.
 frames=$work/frames
 mkdir -p "$frames" "$out"
-frame=0
-caption=""
-panel_note=""
 capture() {
   local raw=$work/raw.png name
-  name=$frames/$(printf %03d "$frame").png
-  frame=$((frame + 1))
+  name=$frames/$(printf %03d "$(find "$frames" -name '*.png' | wc -l)").png
   import -window root "$raw"
-  convert "$raw" -gravity southwest -fill white -undercolor '#2e3440' -pointsize 20 \
-    -annotate +12+12 " $caption: $panel_note " "$name" 2>/dev/null || mv "$raw" "$name"
+  convert "$raw" -background '#2e3440' -gravity south -splice 0x40 -gravity southwest \
+    -font DejaVu-Sans -pointsize 20 -fill white -annotate +12+9 "$1" "$name" 2>/dev/null ||
+    mv "$raw" "$name"
 }
 
-step() {
-  caption=$*
-  echo "== $*"
+# Waits for the follower's next line matching $2 after line $1, checks the panel against it,
+# and captures a frame captioned $3 with a note on the panel. Gives the line's number.
+follow_step() {
+  local number note
+  number=$(wait_line "$1" "$2")
+  note=$(check_panel "$number")
+  say "  demo: $note"
+  capture "$3: $note"
+  echo "$number"
 }
 
 # --- The run ---------------------------------------------------------------------------------
 if ! $own_display; then
-  step "A top bar reserves 25 pixels (the screen's visible frame starts below it)"
-  start_window --class Topbar --name "Top bar" --type dock --strut-top 25 \
-    --geometry 1280x25+0+0
+  say "== A top bar reserves the top 25 pixels of the screen"
+  "$settings_window" --class Topbar --name "Top bar: the screen's top 25 pixels are kept for it" \
+    --type dock --strut-top 25 --geometry 1280x25+0+0 >"$work/top-bar" &
+  pids+=($!)
+  mapped_window "$work/top-bar" >/dev/null
 fi
 
-step "Settings opens at 560x300+360+90"
-start_window --geometry 560x300+360+90
-settings=$window_id
-settings_pid=$window_pid
-panel_note="no parent yet"
+caption="Settings opens at 560x300+360+90"
+say "== $caption"
+"$settings_window" --geometry 560x300+360+90 >"$work/settings" &
+settings_pid=$!
+pids+=("$settings_pid")
+settings=$(mapped_window "$work/settings")
 wait_until 5 "Settings to have the focus" sh -c \
   "[ \"\$(xdotool getactivewindow)\" = $settings ]"
-capture
+capture "$caption: no parent yet"
 
-step "demo-parent starts settings-follower"
+caption="demo-parent starts settings-follower"
+say "== $caption"
 "$parent" --follower "$follower" >"$events" &
 parent_pid=$!
 pids+=("$parent_pid")
-wait_event '^ready$'
-wait_event '"visible":true'
-check_panel
-capture
+matched=$(wait_line 0 '^ready$')
+matched=$(follow_step "$matched" '"visible":true' "$caption")
 import -window root "$out/demo.png"
-echo "  demo: screenshot $out/demo.png"
+say "  demo: screenshot $out/demo.png"
 
-moves=("80 60" "700 130" "700 440 (low: the panel stays on the screen)" "360 90")
+moves=("80 60" "700 130"
+  "700 440 low: the panel is kept on the screen"
+  "360 90")
 for move in "${moves[@]}"; do
   read -r x y note <<<"$move"
-  step "Settings moves to $x,$y${note:+ $note}"
+  caption="Settings moves to $x,$y${note:+ ($note)}"
+  say "== $caption"
   xdotool windowmove "$settings" "$x" "$y"
-  wait_event '"visible":true'
-  check_panel
-  capture
+  matched=$(follow_step "$matched" '"visible":true' "$caption")
 done
 
-step "Another application takes the focus"
-start_window --class Terminal --name "Another application" --geometry 420x260+60+420
-wait_event '"visible":false'
-check_panel
-capture
+caption="Another application takes the focus"
+say "== $caption"
+"$settings_window" --class Terminal --name "Another application" \
+  --geometry 420x260+60+420 >"$work/other" &
+pids+=($!)
+mapped_window "$work/other" >/dev/null
+matched=$(follow_step "$matched" '"visible":false' "$caption")
 
-step "Settings gets the focus back"
+caption="Settings gets the focus back"
+say "== $caption"
 xdotool windowactivate "$settings"
-wait_event '"visible":true'
-check_panel
-capture
+matched=$(follow_step "$matched" '"visible":true' "$caption")
 
-step "Settings quits"
+caption="Settings quits"
+say "== $caption"
 kill "$settings_pid"
-wait_event '"visible":false'
+matched=$(follow_step "$matched" '"visible":false' "$caption")
 status=0
 wait "$parent_pid" || status=$?
-print_events
-check_panel
-capture
-echo "  demo: demo-parent (and the follower) ended with status $status"
+sed -n "$((matched + 1)),\$p" "$events" | sed 's/^/  follower: /'
+say "  demo: demo-parent (and the follower) ended with status $status"
 
-convert -delay 120 -loop 0 "$frames"/*.png -layers Optimize "$out/demo.gif"
-echo "demo: wrote $out/demo.png and $out/demo.gif"
+# Every frame whole (no frame is only the difference from the one before), so that
+# `convert demo.gif frame%02d.png` gives full pictures.
+convert -delay 120 -loop 0 "$frames"/*.png "$out/demo.gif"
+say "demo: wrote $out/demo.png and $out/demo.gif"
 exit "$status"

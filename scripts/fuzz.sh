@@ -38,7 +38,7 @@ fi
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DSF_FUZZ=ON -DSF_SANITIZE=address -DSF_DESKTOP=headless >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 
 # A smaller quarantine than the default 256 MB keeps the resident size well below the limit.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64

@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config libgtest-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev
-  xvfb openbox xdotool x11-xserver-utils x11-utils imagemagick
-  clang libclang-rt-14-dev valgrind
+  xvfb xfonts-base openbox xdotool x11-xserver-utils x11-utils imagemagick fonts-dejavu-core
+  clang libclang-rt-14-dev valgrind python3
 )
 
 missing=()

@@ -28,7 +28,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # compilers and tests at once
 for kind in "${kinds[@]}"; do
   case "$kind" in
     address) build=build-asan ;;

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. Installs what is missing on a Debian machine first.
+# JOBS (default: the number of processors) is how many compilers and tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
+export JOBS=$jobs  # for scripts/sanitize.sh and scripts/fuzz.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120

@@ -14,6 +14,9 @@ void startUp(platform::Application& application, const Arguments& arguments,
     system.writeStandardError(usageMessage);
     system.exitNow(2);
   }
+  // The usage message was the only thing ever to be said on standard error, and the platform's
+  // libraries may write there on their own.
+  system.silenceStandardError();
   const platform::ProcessId parentPID =
       commandLine->parentPid ? *commandLine->parentPid : system.parentProcessId();
 

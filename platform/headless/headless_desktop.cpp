@@ -1,4 +1,4 @@
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 
 namespace sf::platform {
 

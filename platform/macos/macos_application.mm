@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
-#include "platform/macos/macos_desktop.h"
+#include "platform/desktop_factory.h"
 #include "platform/macos/macos_system.h"
 #include "platform/services.h"
 
@@ -27,16 +28,43 @@ class MacTimer final : public Timer {
   NSTimer* timer_;  // strong
 };
 
+// Keeps the process out of App Nap while it lives. The helper has every trait App Nap
+// looks for: no window, never frontmost, silent, nothing it draws. A napping process has its
+// timers deferred and coalesced by seconds, so the 0.3 s tick would stretch: the panel would
+// lag the window and a dead parent would be noticed late. A user-initiated, latency-critical
+// activity keeps the timers on time; idle system sleep stays allowed, as nothing needs
+// following while the machine sleeps.
+class NapPrevention {
+ public:
+  NapPrevention()
+      : activity_([[NSProcessInfo processInfo]
+            beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep |
+                                     NSActivityLatencyCritical
+                              reason:@"Following the System Settings window every 0.3 s"]) {}
+  ~NapPrevention() { [[NSProcessInfo processInfo] endActivity:activity_]; }
+  NapPrevention(const NapPrevention&) = delete;
+  NapPrevention& operator=(const NapPrevention&) = delete;
+
+ private:
+  id<NSObject> activity_;  // strong: the token stands for the activity until it is ended
+};
+
 class MacApplication final : public Application {
  public:
-  MacApplication() : application_([NSApplication sharedApplication]) {}
+  MacApplication() : application_([NSApplication sharedApplication]), desktop_(makeDesktop()) {}
 
   void setActivationPolicyAccessory() override {
     // The result only says whether the policy changed; there is nothing to do if not.
     (void)[application_ setActivationPolicy:NSApplicationActivationPolicyAccessory];
   }
 
-  void run() override { [application_ run]; }
+  // The activity is held here, by the application object, for as long as the main loop
+  // runs. terminate: ends the process from inside the loop, which ends the activity with it.
+  void run() override {
+    napPrevention_.emplace();
+    [application_ run];
+    napPrevention_.reset();
+  }
 
   void terminate() override {
     if ([application_ isRunning]) {
@@ -76,13 +104,14 @@ class MacApplication final : public Application {
     });
   }
 
-  Desktop& desktop() override { return desktop_; }
+  Desktop& desktop() override { return *desktop_; }
   System& system() override { return system_; }
 
  private:
   NSApplication* application_;  // strong; the shared application, made on construction
-  MacDesktop desktop_;
+  std::unique_ptr<Desktop> desktop_;
   MacSystem system_;
+  std::optional<NapPrevention> napPrevention_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ class MacSystem final : public System {
   bool fileExists(const std::string& path) override;
   bool writeStandardOutput(std::string_view bytes) override;
   void writeStandardError(std::string_view bytes) override;
+  void silenceStandardError() override;
   std::optional<std::string> readStandardInputLine() override;
   bool canSignal(ProcessId pid) override;
   ProcessId parentProcessId() override;

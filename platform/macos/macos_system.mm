@@ -29,6 +29,10 @@ void MacSystem::writeStandardError(std::string_view bytes) {
   posix_.writeStandardError(bytes);
 }
 
+void MacSystem::silenceStandardError() {
+  posix_.silenceStandardError();
+}
+
 std::optional<std::string> MacSystem::readStandardInputLine() {
   return posix_.readStandardInputLine();
 }

@@ -15,6 +15,9 @@ class PosixSystem final : public System {
   bool fileExists(const std::string& path) override;
   bool writeStandardOutput(std::string_view bytes) override;
   void writeStandardError(std::string_view bytes) override;
+  // Points descriptor 2 at /dev/null. A sanitizer's reports (sanitized builds only) go on to
+  // the standard error the process was given, through a copy of it.
+  void silenceStandardError() override;
   std::optional<std::string> readStandardInputLine() override;
   bool canSignal(ProcessId pid) override;
   ProcessId parentProcessId() override;

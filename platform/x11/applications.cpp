@@ -46,11 +46,14 @@ std::vector<RunningApplication> runningApplications(const Snapshot& snapshot,
                                     [&](const auto& a) { return a.processIdentifier == *pid; });
     if (!listed) {
       // Asked at the query, not at the look: the process may end in between.
-      const bool terminated = ::kill(*pid, 0) != 0 && errno == ESRCH;
-      applications.push_back({*pid, terminated});
+      applications.push_back({*pid, processEnded(*pid)});
     }
   }
   return applications;
+}
+
+bool processEnded(ProcessId pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 std::optional<ProcessId> frontmostApplication(const Snapshot& snapshot) {

@@ -15,6 +15,9 @@ namespace sf::platform::x11 {
 std::vector<RunningApplication> runningApplications(const Snapshot& snapshot,
                                                     std::string_view bundleIdentifier);
 
+// True when no process with this id exists any more.
+bool processEnded(ProcessId pid);
+
 // The _NET_WM_PID of the window named by the root's _NET_ACTIVE_WINDOW.
 std::optional<ProcessId> frontmostApplication(const Snapshot& snapshot);
 

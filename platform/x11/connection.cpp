@@ -11,15 +11,13 @@
 
 namespace sf::platform::x11 {
 
-std::unique_ptr<Connection> Connection::open() {
+std::unique_ptr<Connection> Connection::open(const std::string& display) {
   int screenNumber = 0;
   // xcb_connect never returns null: a failed connection is an object in the error state, and
   // it must still be disconnected (the destructor does it).
   std::unique_ptr<Connection> connection(
-      new Connection(xcb_connect(nullptr, &screenNumber), screenNumber));
-  if (!connection->initialise()) {
-    return nullptr;
-  }
+      new Connection(xcb_connect(display.c_str(), &screenNumber), screenNumber));
+  connection->initialise();
   return connection;
 }
 
@@ -33,34 +31,37 @@ Connection::~Connection() {
   xcb_disconnect(connection_);
 }
 
-bool Connection::initialise() {
+void Connection::initialise() {
   if (xcb_connection_has_error(connection_) != 0) {
-    return false;
+    return;
   }
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
   for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) {
     xcb_screen_next(&screens);
   }
   if (screens.rem <= 0) {
-    return false;
+    failed_ = true;
+    return;
   }
   root_ = screens.data->root;
 
   // First batch: every EWMH atom and the RandR extension's presence.
   xcb_intern_atom_cookie_t* atomCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
   if (atomCookies == nullptr) {
-    return false;
+    failed_ = true;
+    return;
   }
   xcb_prefetch_extension_data(connection_, &xcb_randr_id);
   if (!roundTrip()) {
     // The replies are not there, so they are not asked for; the atom table is dropped unread.
     std::free(atomCookies);
     xcb_ewmh_connection_wipe(&ewmh_);
-    return false;
+    return;
   }
   // Frees the cookies, and on failure the table too.
   if (xcb_ewmh_init_atoms_replies(&ewmh_, atomCookies, nullptr) == 0) {
-    return false;
+    failed_ = true;
+    return;
   }
   ewmhAllocated_ = true;
 
@@ -71,13 +72,12 @@ bool Connection::initialise() {
     const auto cookie =
         xcb_randr_query_version(connection_, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION);
     if (!roundTrip()) {
-      return false;
+      return;
     }
     const auto version = takeReply(xcb_randr_query_version_reply(connection_, cookie, nullptr));
     hasMonitors_ = version && (version->major_version > 1 ||
                                (version->major_version == 1 && version->minor_version >= 5));
   }
-  return usable();
 }
 
 bool Connection::roundTrip() {
@@ -113,8 +113,11 @@ bool Connection::roundTrip() {
   }
 }
 
-bool Connection::usable() const {
-  return !timedOut_ && xcb_connection_has_error(connection_) == 0;
+Connection::Health Connection::health() const {
+  if (failed_ || xcb_connection_has_error(connection_) != 0) {
+    return Health::broken;
+  }
+  return timedOut_ ? Health::late : Health::usable;
 }
 
 }  // namespace sf::platform::x11

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace sf::platform::x11 {
 
@@ -17,10 +18,23 @@ namespace sf::platform::x11 {
 // memory, so the plain xcb_*_reply() calls return at once and never block.
 class Connection {
  public:
-  // Nothing when no display can be reached or the server does not answer in time. A server
-  // that accepts the connection but never answers its set-up holds this call, as it holds
-  // any X client's.
-  static std::unique_ptr<Connection> open();
+  // How the connection stands.
+  enum class Health {
+    usable,
+    // The server did not answer within the reply deadline. The connection is given up on, but
+    // the server is still there: stopped, swapped out, or a loaded desktop frozen for a moment.
+    late,
+    // No answer at all: no display to reach, a set-up the server refused, a connection that
+    // closed or failed.
+    broken,
+  };
+
+  // Connects to `display` (DISPLAY's value; empty names none), reads the server's set-up, and
+  // interns the atoms and settles RandR with the reply deadline. Never nothing: health() says
+  // whether it can be used. xcb_connect has no deadline of its own: a server that accepts
+  // the connection but never finishes its set-up holds this call as long as it does, so the
+  // desktop calls it on a thread of its own (see ConnectionAttempt).
+  static std::unique_ptr<Connection> open(const std::string& display);
 
   ~Connection();
   Connection(const Connection&) = delete;
@@ -37,8 +51,8 @@ class Connection {
   // and no reply of the batch may be asked for.
   bool roundTrip();
 
-  // False once the connection broke or timed out.
-  bool usable() const;
+  Health health() const;
+  bool usable() const { return health() == Health::usable; }
 
  private:
   // How long one batch may take the server: far above any live server's answer, short enough
@@ -46,7 +60,7 @@ class Connection {
   static constexpr std::chrono::milliseconds replyDeadline{2000};
 
   explicit Connection(xcb_connection_t* connection, int screenNumber);
-  bool initialise();
+  void initialise();
 
   xcb_connection_t* connection_;
   int screenNumber_;
@@ -55,6 +69,9 @@ class Connection {
   bool ewmhAllocated_ = false;
   bool hasMonitors_ = false;
   bool timedOut_ = false;
+  // The connection stands but what the server said makes it useless: no such screen, an atom
+  // it did not intern.
+  bool failed_ = false;
 };
 
 }  // namespace sf::platform::x11

@@ -46,6 +46,7 @@ class FakeSystem final : public platform::System {
   std::set<std::string> existingPaths;
   std::vector<std::string> writes;  // each call to writeStandardOutput, as it was made
   std::string standardError;
+  bool standardErrorSilenced = false;
   bool outputBroken = false;
   std::deque<std::string> inputLines;  // when empty, input has ended
   int linesRead = 0;
@@ -61,7 +62,12 @@ class FakeSystem final : public platform::System {
     writes.emplace_back(bytes);
     return true;
   }
-  void writeStandardError(std::string_view bytes) override { standardError += bytes; }
+  void writeStandardError(std::string_view bytes) override {
+    if (!standardErrorSilenced) {
+      standardError += bytes;
+    }
+  }
+  void silenceStandardError() override { standardErrorSilenced = true; }
   std::optional<std::string> readStandardInputLine() override {
     if (inputLines.empty()) {
       return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "platform/rect.h"
 #include "support/child_process.h"
+#include "support/stopped_server.h"
 #include "support/x_client.h"
 #include "support/x_session.h"
 

@@ -20,10 +20,9 @@ std::string placementLine(int x, int y) {
 
 Value settingsWindow(double x, double y, double width = 500, double height = 400) {
   return Value::Array{Value::Dictionary{
-      {"kCGWindowOwnerPID", settings},
-      {"kCGWindowLayer", 0},
-      {"kCGWindowBounds",
-       Value::Dictionary{{"X", x}, {"Y", y}, {"Width", width}, {"Height", height}}},
+      {"ownerPID", settings},
+      {"layer", 0},
+      {"bounds", Value::Dictionary{{"X", x}, {"Y", y}, {"Width", width}, {"Height", height}}},
   }};
 }
 

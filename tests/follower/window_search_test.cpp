@@ -16,13 +16,13 @@ Value bounds(Value x, Value y, Value width, Value height) {
 Value window(Value owner, Value layer, Value boundsValue) {
   Value::Dictionary entry;
   if (!owner.isNothing()) {
-    entry["kCGWindowOwnerPID"] = owner;
+    entry["ownerPID"] = owner;
   }
   if (!layer.isNothing()) {
-    entry["kCGWindowLayer"] = layer;
+    entry["layer"] = layer;
   }
   if (!boundsValue.isNothing()) {
-    entry["kCGWindowBounds"] = boundsValue;
+    entry["bounds"] = boundsValue;
   }
   return entry;
 }

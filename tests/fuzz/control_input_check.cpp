@@ -93,6 +93,7 @@ class StreamSystem final : public platform::System {
   bool fileExists(const std::string&) override { fail("control reader: fileExists"); }
   bool writeStandardOutput(std::string_view) override { fail("control reader: wrote output"); }
   void writeStandardError(std::string_view) override { fail("control reader: wrote error"); }
+  void silenceStandardError() override { fail("control reader: silenceStandardError"); }
   bool canSignal(platform::ProcessId) override { fail("control reader: canSignal"); }
   platform::ProcessId parentProcessId() override { fail("control reader: parentProcessId"); }
   double now() override { fail("control reader: now"); }

@@ -33,9 +33,7 @@ const double doubles[] = {
     300.5, 301.0, nan,    inf,          -inf,
     -1.0,  1e300, 5e-324, 4294967308.0, 9223372036854775808.0,
 };
-const char* const keys[] = {
-    "kCGWindowOwnerPID", "kCGWindowLayer", "kCGWindowBounds", "X", "Y", "Width", "Height",
-    "kCGWindowName"};
+const char* const keys[] = {"ownerPID", "layer", "bounds", "X", "Y", "Width", "Height", "name"};
 const char* const texts[] = {"812", "0", "", "Width", "\xff\xfe"};
 
 class ValueDecoder {
@@ -136,7 +134,7 @@ const Value* memberOf(const Value& dictionary, const char* key) {
 // An integer or a floating-point number equal to the process id (a float equal to an
 // integer is one without a fraction).
 bool ownerIs(const Value& entry, platform::ProcessId pid) {
-  const Value* owner = memberOf(entry, "kCGWindowOwnerPID");
+  const Value* owner = memberOf(entry, "ownerPID");
   if (owner == nullptr) {
     return false;
   }
@@ -150,7 +148,7 @@ bool ownerIs(const Value& entry, platform::ProcessId pid) {
 }
 
 bool layerIsZero(const Value& entry) {
-  const Value* layer = memberOf(entry, "kCGWindowLayer");
+  const Value* layer = memberOf(entry, "layer");
   if (layer == nullptr) {
     return false;
   }
@@ -186,7 +184,7 @@ std::optional<double> asDouble(const Value& v) {
 // Bounds count when they are a dictionary of numbers, each exactly a double, whose "Width"
 // is above 300.
 bool boundsWideEnough(const Value& entry) {
-  const Value* bounds = memberOf(entry, "kCGWindowBounds");
+  const Value* bounds = memberOf(entry, "bounds");
   if (bounds == nullptr || bounds->dictionary() == nullptr) {
     return false;
   }
@@ -211,7 +209,7 @@ std::optional<Rect> expectedWindow(const Value& list, platform::ProcessId pid) {
   }
   for (const Value& entry : *entries) {
     if (ownerIs(entry, pid) && layerIsZero(entry) && boundsWideEnough(entry)) {
-      const Value& bounds = *memberOf(entry, "kCGWindowBounds");
+      const Value& bounds = *memberOf(entry, "bounds");
       const Value* x = memberOf(bounds, "X");
       const Value* y = memberOf(bounds, "Y");
       const Value* height = memberOf(bounds, "Height");

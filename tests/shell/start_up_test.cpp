@@ -18,6 +18,7 @@ TEST(StartUp, RejectedCommandLineExitsWithTheUsageMessageOnly) {
   }
   EXPECT_TRUE(app.accessory);  // made an accessory before the command line is looked at
   EXPECT_EQ(app.systemState.standardError, usageMessage);
+  EXPECT_FALSE(app.systemState.standardErrorSilenced);
   EXPECT_TRUE(app.systemState.writes.empty());
   EXPECT_EQ(follower, nullptr);
   EXPECT_TRUE(app.backgroundWork.empty());
@@ -42,6 +43,7 @@ TEST(StartUp, AcceptedCommandLineStartsTheReaderAndFollowsTheChosenParent) {
     std::shared_ptr<SettingsFollower> follower;
     startUp(app, arguments, follower);
     ASSERT_NE(follower, nullptr);
+    EXPECT_TRUE(app.systemState.standardErrorSilenced);
     EXPECT_EQ(app.backgroundWork.size(), 1u);
     EXPECT_EQ(app.systemState.writes.front(), "ready\n");
     EXPECT_EQ(app.terminated(), !c.parentAlive) << ::testing::PrintToString(c.extra);

@@ -47,6 +47,22 @@ std::vector<std::string> mergedEnvironment(const ChildProcess::Options& options)
   return merged;
 }
 
+// A pipe whose ends are not inherited by the programs spawned later: each child gets only the
+// ends duplicated onto its standard streams. pipe2(O_CLOEXEC) would do it in one call, but
+// macOS has no pipe2; no other thread spawns meanwhile, so nothing leaks between the calls.
+bool closeOnExecPipe(int (&fds)[2]) {
+  if (::pipe(fds) != 0) {
+    return false;
+  }
+  if (::fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    fds[0] = fds[1] = -1;
+    return false;
+  }
+  return true;
+}
+
 void check(int result, const char* what) {
   if (result != 0) {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(result));
@@ -62,8 +78,13 @@ ChildProcess::ChildProcess(Options options) {
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
-  if ((!options.inputFile && ::pipe2(in, O_CLOEXEC) != 0) ||
-      (!options.discardOutput && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0))) {
+  if ((!options.inputFile && !closeOnExecPipe(in)) ||
+      (!options.discardOutput && (!closeOnExecPipe(out) || !closeOnExecPipe(err)))) {
+    for (int fd : {in[0], in[1], out[0], out[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
     throw std::runtime_error("pipe failed");
   }
   if (options.outputUnread) {

@@ -83,6 +83,7 @@ XSession::XSession(Options options) {
   if (!options.randr) {
     server.insert(server.end(), {"-extension", "RANDR"});
   }
+  server.insert(server.end(), options.serverArguments.begin(), options.serverArguments.end());
   auto serverOptions = logged(server, log);
   serverOptions.inputFile = "/dev/null";
   server_ = std::make_unique<ChildProcess>(std::move(serverOptions));

@@ -25,6 +25,7 @@ class XSession {
     int height = 600;
     bool randr = true;          // false starts the server without the RandR extension
     bool windowManager = true;  // false leaves the session without openbox
+    std::vector<std::string> serverArguments = {};  // further Xvfb options
   };
 
   // Throws std::runtime_error, with the servers' logs, when the session does not come up.

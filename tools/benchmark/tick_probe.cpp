@@ -12,7 +12,7 @@
 #include "follower/placement.h"
 #include "follower/settings_follower.h"
 #include "follower/window_search.h"
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/snapshot.h"
 

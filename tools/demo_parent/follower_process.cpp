@@ -26,11 +26,19 @@ struct Pipe {
 
 Pipe makePipe() {
   int fds[2];
-  // Close-on-exec: the child gets only the ends that posix_spawn duplicates onto 0 and 1.
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    fail(errno, "pipe2");
+  if (::pipe(fds) != 0) {
+    fail(errno, "pipe");
   }
-  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+  Pipe ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  // Close-on-exec: the child gets only the ends that posix_spawn duplicates onto 0 and 1.
+  // Set after pipe() because macOS has no pipe2(); the demo spawns from one thread only, so
+  // no child starts between the two calls.
+  for (const UniqueFd* end : {&ends.read, &ends.write}) {
+    if (::fcntl(end->get(), F_SETFD, FD_CLOEXEC) != 0) {
+      fail(errno, "fcntl");
+    }
+  }
+  return ends;
 }
 
 }  // namespace

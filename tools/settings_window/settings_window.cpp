@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window_painter.h"
+
 namespace {
 
 struct Options {
@@ -139,7 +141,7 @@ std::vector<Options> parse(int argc, char** argv) {
 class Client {
  public:
   explicit Client(xcb_connection_t* c)
-      : c_(c), screen_(xcb_setup_roots_iterator(xcb_get_setup(c)).data) {}
+      : c_(c), screen_(xcb_setup_roots_iterator(xcb_get_setup(c)).data), painter_(c_, screen_) {}
 
   xcb_atom_t atom(const std::string& name) {
     if (const auto known = atoms_.find(name); known != atoms_.end()) {
@@ -163,6 +165,8 @@ class Client {
     const xcb_window_t w = xcb_generate_id(c_);
     const std::uint32_t values[] = {screen_->white_pixel,
                                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    painter_.add(w, {o.name, o.type == "dock", o.windowClass == "com.apple.systempreferences"},
+                 o.width, o.height);
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, o.x, o.y, o.width, o.height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -206,19 +210,6 @@ class Client {
     return w;
   }
 
-  void draw(xcb_window_t w) {
-    if (gc_ == XCB_NONE) {
-      gc_ = xcb_generate_id(c_);
-      const std::uint32_t values[] = {screen_->black_pixel};
-      xcb_create_gc(c_, gc_, w, XCB_GC_FOREGROUND, values);
-    }
-    // A title band and a frame line: enough to see where the window is.
-    const xcb_rectangle_t band{0, 0, 4000, 24};
-    const xcb_rectangle_t outline{4, 28, 200, 100};
-    xcb_poly_fill_rectangle(c_, w, gc_, 1, &band);
-    xcb_poly_rectangle(c_, w, gc_, 1, &outline);
-  }
-
   // Runs until the last window is gone or the connection closes.
   void run(std::set<xcb_window_t> windows) {
     std::set<xcb_window_t> unmapped = windows;
@@ -229,9 +220,18 @@ class Client {
         return;  // connection closed: killed by the window manager or the server went away
       }
       switch (event->response_type & 0x7f) {
-        case XCB_EXPOSE:
-          draw(reinterpret_cast<xcb_expose_event_t*>(event.get())->window);
+        case XCB_EXPOSE: {
+          const auto* expose = reinterpret_cast<xcb_expose_event_t*>(event.get());
+          if (expose->count == 0) {  // the last of a series: the whole window once
+            painter_.paint(expose->window);
+          }
           break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+          const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
+          painter_.resize(configure->window, configure->width, configure->height);
+          break;
+        }
         case XCB_MAP_NOTIFY:
           if (unmapped.erase(reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window) > 0 &&
               unmapped.empty()) {
@@ -246,9 +246,12 @@ class Client {
           }
           break;
         }
-        case XCB_DESTROY_NOTIFY:
-          windows.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window);
+        case XCB_DESTROY_NOTIFY: {
+          const xcb_window_t w = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
+          windows.erase(w);
+          painter_.remove(w);
           break;
+        }
         default:
           break;
       }
@@ -260,7 +263,7 @@ class Client {
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
   xcb_atom_t deleteWindow_ = XCB_NONE;
-  xcb_gcontext_t gc_ = XCB_NONE;
+  WindowPainter painter_;
   std::map<std::string, xcb_atom_t> atoms_;
 };
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/desktop_factory.h"
+#include "platform/desktop_factory.h"
 #include "platform/x11/snapshot.h"
 #include "support/child_process.h"
 #include "support/stand_in.h"
@@ -43,13 +43,13 @@ class AppWindows {
 
   platform::ProcessId pid() const { return process->pid(); }
   xcb_window_t window() const { return windows.at(0); }
+  // Ends it now (the window ids stay known).
+  void end();
 
   std::unique_ptr<ChildProcess> process;
   std::vector<xcb_window_t> windows;
 
  private:
-  void end();
-
   XClient* client_ = nullptr;
 };
 

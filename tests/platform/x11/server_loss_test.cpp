@@ -2,10 +2,12 @@
 // stopped answering.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 
+#include <optional>
+
 #include "desktop_session.h"
+#include "support/stopped_server.h"
 
 namespace sf::test {
 namespace {
@@ -74,19 +76,42 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), again);
 }
 
-TEST(X11ServerLoss, AServerThatStoppedAnsweringDoesNotHoldTheQuery) {
-  DesktopSession s;
-  const auto settings = s.open();
-  s.activate(settings.window());
-  expectSettings(s.desktop(), settings);
+// A server stopped beyond the reply deadline is late, not gone: the applications of its last
+// answer stand (checked anew for having ended), the rest answers nothing, and nothing waits for
+// it again. Once it runs again the desktop answers from a new connection; once it died while
+// stopped, it is gone and nothing stands.
+TEST(X11ServerLoss, AStoppedServerIsLateUntilItAnswersOrDies) {
+  for (const bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "killed while stopped" : "resumed");
+    DesktopSession s;
+    const auto settings = s.open();
+    s.activate(settings.window());
+    expectSettings(s.desktop(), settings);
 
-  s.session().server().signal(SIGSTOP);
-  letSnapshotExpire();
-  EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
-  s.session().server().signal(SIGCONT);
-  letSnapshotExpire();
-
-  expectSettings(s.desktop(), settings);  // on a new connection
+    std::optional<StoppedServer> stopped(std::in_place, s.session().server());
+    letSnapshotExpire();
+    EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
+    // Later looks try a new connection, which waits for the server on a thread of its own.
+    for (int look = 0; look < 3; ++look) {
+      letSnapshotExpire();
+      EXPECT_EQ(pidsOf(s.desktop().runningApplications(settingsClass)),
+                std::vector<platform::ProcessId>{settings.pid()});
+      EXPECT_EQ(s.desktop().frontmostApplication(), std::nullopt);
+      EXPECT_EQ(s.desktop().windowList(), Value());
+      EXPECT_TRUE(s.desktop().screens().empty());
+    }
+    if (dies) {
+      s.session().killServer();
+      EXPECT_TRUE(waitUntil([&] { return s.desktop().runningApplications(settingsClass).empty(); }))
+          << "the connection that waited for the server failed with it";
+      letSnapshotExpire();
+      expectNothing(s.desktop());
+    } else {
+      stopped.reset();
+      EXPECT_TRUE(waitUntil([&] { return s.desktop().frontmostApplication() == settings.pid(); }));
+      expectSettings(s.desktop(), settings);
+    }
+  }
 }
 
 }  // namespace

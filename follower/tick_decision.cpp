@@ -1,0 +1,80 @@
+#include "follower/tick_decision.h"
+
+#include "follower/placement.h"
+#include "follower/settings_follower.h"
+#include "follower/window_search.h"
+
+namespace sf {
+
+namespace {
+
+TickDecision hiddenBy(TickCheck check) {
+  return {check, Event::hidden(), false, std::nullopt};
+}
+
+TickDecision endedBy(TickCheck check) {
+  return {check, std::nullopt, true, std::nullopt};
+}
+
+// The window stage: the placement under the Settings window, or hidden.
+TickDecision followWindow(platform::Desktop& desktop, platform::ProcessId settingsPid,
+                          TickState& state) {
+  const auto bounds = findSettingsWindow(desktop.windowList(), settingsPid);
+  if (!bounds) {
+    return hiddenBy(TickCheck::noSettingsWindow);
+  }
+  const auto position = placePanel(*bounds, desktop, state.sawSettings);
+  if (!position) {
+    return {TickCheck::notPlaceable, Event::hidden(), false, bounds};
+  }
+  return {TickCheck::placed, Event::placement(position->x, position->y), false, bounds};
+}
+
+}  // namespace
+
+std::string_view tickCheckName(TickCheck check) {
+  switch (check) {
+    case TickCheck::parentGone:
+      return "parent gone";
+    case TickCheck::lifetimeOver:
+      return "lifetime over";
+    case TickCheck::settingsNotRunning:
+      return "settings not running";
+    case TickCheck::notFrontmost:
+      return "not frontmost";
+    case TickCheck::noSettingsWindow:
+      return "no settings window";
+    case TickCheck::notPlaceable:
+      return "not placeable";
+    case TickCheck::placed:
+      return "placed";
+  }
+  return "unknown";
+}
+
+TickDecision decideTick(platform::System& system, platform::Desktop& desktop, TickState& state) {
+  if (!system.canSignal(state.parentPid)) {
+    return endedBy(TickCheck::parentGone);
+  }
+  // Written so that an elapsed time that is not a number ends the process too.
+  if (!(system.now() - state.start < SettingsFollower::maxLifetime)) {
+    return endedBy(TickCheck::lifetimeOver);
+  }
+
+  const auto settings = desktop.runningApplications(SettingsFollower::settingsBundleIdentifier);
+  if (settings.empty() || settings.front().isTerminated) {
+    TickDecision decision = hiddenBy(TickCheck::settingsNotRunning);
+    decision.terminate =
+        state.sawSettings || system.now() - state.start > SettingsFollower::settingsGracePeriod;
+    return decision;
+  }
+  const platform::ProcessId settingsPid = settings.front().processIdentifier;
+
+  const auto frontmost = desktop.frontmostApplication();
+  if (!frontmost || (*frontmost != state.parentPid && *frontmost != settingsPid)) {
+    return hiddenBy(TickCheck::notFrontmost);
+  }
+  return followWindow(desktop, settingsPid, state);
+}
+
+}  // namespace sf

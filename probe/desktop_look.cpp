@@ -1,0 +1,37 @@
+#include "probe/desktop_look.h"
+
+#include "follower/settings_follower.h"
+
+namespace sf::probe {
+
+DesktopLook takeLook(platform::Desktop& desktop) {
+  DesktopLook look;
+  look.settingsApplications =
+      desktop.runningApplications(SettingsFollower::settingsBundleIdentifier);
+  look.frontmostApplication = desktop.frontmostApplication();
+  look.windowList = desktop.windowList();
+  look.screens = desktop.screens();
+  return look;
+}
+
+std::vector<platform::RunningApplication> RecordedDesktop::runningApplications(
+    std::string_view bundleIdentifier) {
+  if (bundleIdentifier != SettingsFollower::settingsBundleIdentifier) {
+    return {};
+  }
+  return look_.settingsApplications;
+}
+
+std::optional<platform::ProcessId> RecordedDesktop::frontmostApplication() {
+  return look_.frontmostApplication;
+}
+
+Value RecordedDesktop::windowList() {
+  return look_.windowList;
+}
+
+std::vector<platform::Screen> RecordedDesktop::screens() {
+  return look_.screens;
+}
+
+}  // namespace sf::probe

@@ -1,0 +1,127 @@
+// examples/parent.py as its users run it: it starts the real settings-follower on an Xvfb
+// server managed by openbox, under a 25 px top bar, with a stand-in Settings window, and
+// prints what it does with the panel. A line on its standard input stands for the grant.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/x11/desktop_session.h"
+
+namespace sf::test {
+namespace {
+
+class PythonParent : public ::testing::Test {
+ protected:
+  PythonParent() {
+    topBar_ = s_.open({"--class", "org.example.TopBar", "--type", "dock", "--geometry",
+                       "960x25+0+0", "--strut-top", "25"});
+    const std::vector<std::uint32_t> workArea{0, 25, 960, 575};
+    if (!waitUntil([&] {
+          return s_.client().property32(s_.client().root(), "_NET_WORKAREA") == workArea;
+        })) {
+      throw std::runtime_error("the top bar did not reserve its strip");
+    }
+    std::filesystem::create_directory(bundle_);
+  }
+
+  AppWindows openSettings(const Rect& frame) {
+    AppWindows settings = s_.open({"--geometry", "500x400+0+0"});
+    moveTo(settings, frame);
+    activate(settings);
+    return settings;
+  }
+
+  // Waits until the window manager made the window the active one, above every window but
+  // the top bar.
+  void activate(const AppWindows& app) {
+    XClient& client = s_.client();
+    client.activate(app.window());
+    const bool done = waitUntil([&] {
+      auto stacking = client.property32(client.root(), "_NET_CLIENT_LIST_STACKING");
+      std::erase(stacking, topBar_.window());
+      return client.property32(client.root(), "_NET_ACTIVE_WINDOW") ==
+                 std::vector<std::uint32_t>{app.window()} &&
+             !stacking.empty() && stacking.back() == app.window();
+    });
+    if (!done) {
+      throw std::runtime_error("the window manager did not activate the window");
+    }
+  }
+
+  void moveTo(const AppWindows& app, const Rect& frame) {
+    s_.client().moveResizeFrame(app.window(), frame);
+    if (!waitUntil([&] { return s_.client().outerFrame(app.window()) == frame; })) {
+      throw std::runtime_error("the frame did not land where it was sent");
+    }
+  }
+
+  ChildProcess& startParent() {
+    parent_ = std::make_unique<ChildProcess>(
+        s_.session().onDisplay({SF_PYTHON, SF_PYTHON_PARENT, SF_FOLLOWER_BINARY, bundle_}));
+    return *parent_;
+  }
+
+  // The parent's next line: the helper reacts within a tick (0.3 s); the first line also
+  // waits for Python to start.
+  std::optional<std::string> nextLine() { return parent_->readLine(10s); }
+
+  // Whatever ended the helper, the parent prints nothing more, ends with status 0 and writes
+  // nothing on standard error (no BrokenPipeError from a helper that ended first).
+  void expectCleanEnd() {
+    EXPECT_EQ(parent_->readLinesUntilEnd(10s), std::vector<std::string>{});
+    EXPECT_EQ(parent_->wait(5s), exitedWith(0));
+    EXPECT_EQ(parent_->standardError(), "");
+  }
+
+  DesktopSession s_;
+  AppWindows topBar_;
+  TemporaryDirectory directory_;
+  const std::string bundle_ = directory_.path() + "/Parent.app";
+  std::unique_ptr<ChildProcess> parent_;
+};
+
+TEST_F(PythonParent, FollowsSettingsAndClosesTheHelperOnTheGrant) {
+  const auto settings = openSettings({200, 100, 500, 400});
+  const auto other = s_.open({"--class", "org.example.Other", "--geometry", "300x200+600+300"});
+  activate(settings);
+  startParent();
+  EXPECT_EQ(nextLine(), "helper ready");
+  // Right edges aligned (700 - 368); no room below the window, so 8 px above the bottom of
+  // the screen (600 - 8 - 264).
+  EXPECT_EQ(nextLine(), "show panel at 332,328 size 368x264");
+  moveTo(settings, {280, 100, 500, 400});
+  EXPECT_EQ(nextLine(), "show panel at 412,328 size 368x264");
+  activate(other);
+  EXPECT_EQ(nextLine(), "hide panel");
+  activate(settings);
+  EXPECT_EQ(nextLine(), "show panel at 412,328 size 368x264");
+
+  ASSERT_TRUE(parent_->write("granted\n"));
+  EXPECT_EQ(nextLine(), "permission granted: closing the helper");
+  // The helper writes no line on close: the parent hides the panel at the end of its output.
+  EXPECT_EQ(nextLine(), "hide panel");
+  EXPECT_EQ(nextLine(), "helper ended, status 0");
+  expectCleanEnd();
+}
+
+TEST_F(PythonParent, HidesThePanelAndReapsTheHelperWhenSettingsQuits) {
+  auto settings = openSettings({200, 40, 500, 200});
+  startParent();
+  EXPECT_EQ(nextLine(), "helper ready");
+  // Room below the window: 8 px under its bottom edge (240 + 8).
+  EXPECT_EQ(nextLine(), "show panel at 332,248 size 368x264");
+  settings.end();  // killed: its windows go with its connection
+  EXPECT_EQ(nextLine(), "hide panel");
+  EXPECT_EQ(nextLine(), "helper ended, status 0");
+  expectCleanEnd();
+}
+
+}  // namespace
+}  // namespace sf::test
