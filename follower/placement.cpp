@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "follower/event.h"
+#include "platform/number.h"
 
 namespace sf {
 
@@ -10,19 +11,17 @@ namespace {
 // The largest double below one half: adding it rounds halves up without carrying values
 // just below a half over to the next integer.
 constexpr double justBelowHalf = 0.49999999999999994;
-constexpr double twoTo63 = 9223372036854775808.0;
-constexpr double width = static_cast<double>(panelWidth);
-constexpr double height = static_cast<double>(panelHeight);
+// Space between the Settings window's bottom edge and the panel, and the least distance
+// between the panel and the bottom of the screen's usable area.
+constexpr double panelGap = 8;
+// The panel's size in the doubles the geometry is computed in.
+constexpr double panelWidthPoints = static_cast<double>(panelWidth);
+constexpr double panelHeightPoints = static_cast<double>(panelHeight);
 }  // namespace
 
 std::optional<std::int64_t> roundToInteger(double value) {
   const double shifted = value >= 0 ? value + justBelowHalf : value - justBelowHalf;
-  const double truncated = std::trunc(shifted);
-  // The comparisons fail for NaN too.
-  if (!(truncated >= -twoTo63 && truncated < twoTo63)) {
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(truncated);
+  return wholeInt64(std::trunc(shifted));
 }
 
 double overlapArea(const Rect& a, const Rect& b) {
@@ -54,35 +53,38 @@ std::optional<PanelPosition> placePanel(const Rect& bounds, platform::Desktop& d
   const platform::Screen& primary = screens.front();
   sawSettings = true;
 
-  // The primary screen's top edge: top-left y of 0 in bottom-left space.
-  const double top = primary.frame.maxY();
-  const Rect window{bounds.minX(), top - bounds.maxY(), bounds.width, bounds.height};
+  // The primary screen's top edge in bottom-left space, where top-left y is 0.
+  const double primaryTop = primary.frame.maxY();
+  const Rect window{bounds.minX(), primaryTop - bounds.maxY(), bounds.width, bounds.height};
   const Rect visible = chooseScreen(window, desktop, primary).visibleFrame;
 
-  // Right edges aligned, then inside the visible frame; the right limit is applied last
-  // and so wins on a visible frame narrower than the panel.
-  double x = window.maxX() + (-width);
-  if (x <= visible.minX()) {
-    x = visible.minX();
+  // The panel's left edge: right edges aligned, then inside the visible frame. The right
+  // limit is applied last and so wins on a visible frame narrower than the panel.
+  double panelLeft = window.maxX() - panelWidthPoints;
+  if (panelLeft <= visible.minX()) {
+    panelLeft = visible.minX();
   }
-  if (visible.maxX() + (-width) < x) {
-    x = visible.maxX() + (-width);
-  }
-
-  // The panel's bottom edge, below the window, but never closer than the gap to the bottom
-  // of the visible frame. There is no upper limit.
-  double y = (window.minY() + (-height)) + (-panelGap);
-  const double floor = visible.minY() + panelGap;
-  if (!(floor <= y)) {
-    y = floor;
+  const double rightmostLeft = visible.maxX() - panelWidthPoints;
+  if (rightmostLeft < panelLeft) {
+    panelLeft = rightmostLeft;
   }
 
-  const auto left = roundToInteger(x);
-  const auto topEdge = roundToInteger((top - y) + (-height));
-  if (!left || !topEdge) {
+  // The panel's bottom edge (bottom-left space): the gap below the window, but never closer
+  // than the gap to the bottom of the visible frame. There is no upper limit.
+  double panelBottom = (window.minY() - panelHeightPoints) - panelGap;
+  const double lowestBottom = visible.minY() + panelGap;
+  // Negated so that a bottom edge that is not a number (a window at y NaN) takes the lowest
+  // place too: the comparison is false for NaN.
+  if (!(lowestBottom <= panelBottom)) {
+    panelBottom = lowestBottom;
+  }
+
+  const auto x = roundToInteger(panelLeft);
+  const auto y = roundToInteger((primaryTop - panelBottom) - panelHeightPoints);
+  if (!x || !y) {
     return std::nullopt;
   }
-  return PanelPosition{*left, *topEdge};
+  return PanelPosition{*x, *y};
 }
 
 }  // namespace sf

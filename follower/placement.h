@@ -8,10 +8,6 @@
 
 namespace sf {
 
-// Space between the Settings window's bottom edge and the panel, and the least distance
-// between the panel and the bottom of the screen's usable area.
-inline constexpr double panelGap = 8;
-
 // The panel's top-left corner in top-left space.
 struct PanelPosition {
   std::int64_t x = 0;

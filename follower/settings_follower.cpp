@@ -2,41 +2,42 @@
 
 namespace sf {
 
-SettingsFollower::SettingsFollower(platform::Application& app, platform::ProcessId parent)
-    : application(app), state{parent, app.system().now(), false} {}
+SettingsFollower::SettingsFollower(platform::Application& application,
+                                   platform::ProcessId parentPID)
+    : application_(application), state_{parentPID, application.system().now(), false} {}
 
 void SettingsFollower::startFollowing() {
-  timer = application.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
+  timer_ = application_.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
     if (const auto self = weak.lock()) {
       self->update();
     }
   });
-  if (!emit(application.system(), "ready")) {
-    application.terminate();
+  if (!emit(application_.system(), "ready")) {
+    application_.terminate();
     return;
   }
   update();
 }
 
 void SettingsFollower::update() {
-  const TickDecision decision = decideTick(application.system(), application.desktop(), state);
+  const TickDecision decision = decideTick(application_.system(), application_.desktop(), state_);
   if (decision.event && !publish(*decision.event)) {
     return;
   }
   if (decision.terminate) {
-    application.terminate();
+    application_.terminate();
   }
 }
 
 bool SettingsFollower::publish(const Event& event) {
   std::string text = eventText(event);
-  if (text == lastEvent) {
+  if (text == lastEvent_) {
     return true;
   }
-  lastEvent = std::move(text);
-  if (!emit(application.system(), lastEvent)) {
+  lastEvent_ = std::move(text);
+  if (!emit(application_.system(), lastEvent_)) {
     // The parent no longer reads: nobody is left to guide.
-    application.terminate();
+    application_.terminate();
     return false;
   }
   return true;

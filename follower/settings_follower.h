@@ -26,8 +26,8 @@ class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
   // the follower must be owned by a shared_ptr, which the timer watches weakly.
   void startFollowing();
 
-  bool hasSeenSettings() const { return state.sawSettings; }
-  const std::string& lastEventText() const { return lastEvent; }
+  bool hasSeenSettings() const { return state_.sawSettings; }
+  const std::string& lastEventText() const { return lastEvent_; }
 
  private:
   // One tick: liveness, lifetime, Settings' presence, the frontmost gate, then the window
@@ -37,10 +37,10 @@ class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
   // application was terminated.
   bool publish(const Event& event);
 
-  platform::Application& application;
-  TickState state;
-  std::shared_ptr<platform::Timer> timer;
-  std::string lastEvent;
+  platform::Application& application_;
+  TickState state_;
+  std::shared_ptr<platform::Timer> timer_;
+  std::string lastEvent_;
 };
 
 }  // namespace sf

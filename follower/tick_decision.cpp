@@ -17,9 +17,9 @@ TickDecision endedBy(TickCheck check) {
 }
 
 // The window stage: the placement under the Settings window, or hidden.
-TickDecision followWindow(platform::Desktop& desktop, platform::ProcessId settingsPid,
+TickDecision followWindow(platform::Desktop& desktop, platform::ProcessId settingsPID,
                           TickState& state) {
-  const auto bounds = findSettingsWindow(desktop.windowList(), settingsPid);
+  const auto bounds = findSettingsWindow(desktop.windowList(), settingsPID);
   if (!bounds) {
     return hiddenBy(TickCheck::noSettingsWindow);
   }
@@ -53,7 +53,7 @@ std::string_view tickCheckName(TickCheck check) {
 }
 
 TickDecision decideTick(platform::System& system, platform::Desktop& desktop, TickState& state) {
-  if (!system.canSignal(state.parentPid)) {
+  if (!system.canSignal(state.parentPID)) {
     return endedBy(TickCheck::parentGone);
   }
   // Written so that an elapsed time that is not a number ends the process too.
@@ -68,13 +68,13 @@ TickDecision decideTick(platform::System& system, platform::Desktop& desktop, Ti
         state.sawSettings || system.now() - state.start > SettingsFollower::settingsGracePeriod;
     return decision;
   }
-  const platform::ProcessId settingsPid = settings.front().processIdentifier;
+  const platform::ProcessId settingsPID = settings.front().processIdentifier;
 
   const auto frontmost = desktop.frontmostApplication();
-  if (!frontmost || (*frontmost != state.parentPid && *frontmost != settingsPid)) {
+  if (!frontmost || (*frontmost != state.parentPID && *frontmost != settingsPID)) {
     return hiddenBy(TickCheck::notFrontmost);
   }
-  return followWindow(desktop, settingsPid, state);
+  return followWindow(desktop, settingsPID, state);
 }
 
 }  // namespace sf

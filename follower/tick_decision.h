@@ -34,7 +34,7 @@ struct TickDecision {
 
 // What the tick takes from the system and the desktop, and what it remembers between ticks.
 struct TickState {
-  platform::ProcessId parentPid = 0;
+  platform::ProcessId parentPID = 0;
   double start = 0;          // the system's time when following started
   bool sawSettings = false;  // set once a placement is computed against a known screen
 };

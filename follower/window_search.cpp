@@ -8,6 +8,9 @@ namespace sf {
 
 namespace {
 
+// Windows this narrow or narrower are Settings' side panels and sheets, not its main window.
+constexpr double minSettingsWindowWidth = 300;
+
 bool ownedBy(const Value& entry, platform::ProcessId pid) {
   const Value* owner = entry.member(platform::windowOwnerPidKey);
   if (owner == nullptr) {
@@ -28,8 +31,9 @@ bool onLayerZero(const Value& entry) {
   return value && *value == 0;
 }
 
-// The bounds dictionary counts only when every member is a number.
-bool wideEnough(const Value& bounds) {
+// A bounds dictionary of numbers only (a member of any other kind rules the entry out), with
+// a width above the side panels'.
+bool numericAndWideEnough(const Value& bounds) {
   const Value::Dictionary* members = bounds.dictionary();
   if (members == nullptr) {
     return false;
@@ -72,7 +76,7 @@ std::optional<Rect> findSettingsWindow(const Value& windowList, platform::Proces
       continue;
     }
     const Value* bounds = entry.member(platform::windowBoundsKey);
-    if (bounds == nullptr || !wideEnough(*bounds)) {
+    if (bounds == nullptr || !numericAndWideEnough(*bounds)) {
       continue;
     }
     return rectFromDictionary(*bounds);

@@ -7,14 +7,11 @@
 
 namespace sf {
 
-// Windows this narrow or narrower are Settings' side panels and sheets, not its main window.
-inline constexpr double minSettingsWindowWidth = 300;
-
 // Picks the Settings application's main window out of a window list (front to back): the
-// first entry owned by `settingsPID`, on layer 0, with usable bounds wider than
-// minSettingsWindowWidth. Returns its bounds in top-left space, or nothing when there is
-// no such entry or its bounds lack a member a rectangle needs. Entries behind the first
-// qualifying one are never looked at.
+// first entry owned by `settingsPID`, on layer 0, with bounds whose members are all numbers
+// that a double holds exactly and that are wider than 300 points. Returns its bounds in
+// top-left space, or nothing when there is no such entry or its bounds lack a member a
+// rectangle needs. Entries behind the first qualifying one are never looked at.
 std::optional<Rect> findSettingsWindow(const Value& windowList, platform::ProcessId settingsPID);
 
 }  // namespace sf

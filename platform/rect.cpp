@@ -5,6 +5,8 @@
 
 namespace sf {
 
+namespace {
+// The same rectangle with non-negative width and height.
 Rect standardized(const Rect& r) {
   Rect s = r;
   if (s.width < 0) {
@@ -17,6 +19,7 @@ Rect standardized(const Rect& r) {
   }
   return s;
 }
+}  // namespace
 
 std::optional<Rect> intersection(const Rect& a, const Rect& b) {
   const Rect p = standardized(a);

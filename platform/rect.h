@@ -5,7 +5,8 @@
 namespace sf {
 
 // A rectangle in points. Rectangles met by the follower have non-negative sizes; the
-// geometry below still gives defined results for any input (it standardizes first).
+// geometry below still gives defined results for any input: it first turns a negative size
+// positive by moving the origin by it.
 struct Rect {
   double x = 0;
   double y = 0;
@@ -19,9 +20,6 @@ struct Rect {
 
   friend bool operator==(const Rect&, const Rect&) = default;
 };
-
-// The same rectangle with non-negative width and height.
-Rect standardized(const Rect& r);
 
 // The overlap of two rectangles, or nothing when they do not overlap (touching edges do
 // not overlap) or a coordinate is not a number.

@@ -5,16 +5,7 @@ namespace sf {
 namespace {
 std::optional<double> number(const Value& dictionary, std::string_view key) {
   const Value* v = dictionary.member(key);
-  if (v == nullptr) {
-    return std::nullopt;
-  }
-  if (const double* d = v->floating()) {
-    return *d;
-  }
-  if (const std::int64_t* i = v->integer()) {
-    return static_cast<double>(*i);
-  }
-  return std::nullopt;
+  return v == nullptr ? std::nullopt : v->exactDouble();
 }
 }  // namespace
 

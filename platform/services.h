@@ -96,7 +96,9 @@ class System {
 };
 
 // A repeating timer on the main loop. The main loop keeps scheduled timers alive on its own:
-// dropping a handle does not stop the timer; invalidate() does.
+// dropping a handle does not stop the timer; invalidate() does. The follower's tick runs until
+// the process ends and never calls it; it stays as the one operation of the handle the
+// follower keeps, without which a scheduled timer could not be stopped at all.
 class Timer {
  public:
   virtual ~Timer() = default;

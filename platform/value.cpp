@@ -1,14 +1,8 @@
 #include "platform/value.h"
 
-#include <cmath>
+#include "platform/number.h"
 
 namespace sf {
-
-namespace {
-// 2^63: the first double above the signed 64-bit range. Every double below it and at or
-// above -2^63 converts to an integer without undefined behaviour.
-constexpr double twoTo63 = 9223372036854775808.0;
-}  // namespace
 
 const Value* Value::member(std::string_view key) const {
   const Dictionary* d = dictionary();
@@ -24,9 +18,10 @@ std::optional<double> Value::exactDouble() const {
     return *d;
   }
   if (const std::int64_t* i = integer()) {
+    // Exact when the double converts back to the same integer (rounding may also have
+    // carried it up to 2^63, outside the range).
     const double d = static_cast<double>(*i);
-    // Rounding may carry d up to 2^63, which is outside the integer range.
-    if (d >= twoTo63 || static_cast<std::int64_t>(d) != *i) {
+    if (wholeInt64(d) != *i) {
       return std::nullopt;
     }
     return d;
@@ -39,10 +34,7 @@ std::optional<std::int64_t> Value::exactInteger() const {
     return *i;
   }
   if (const double* d = floating()) {
-    if (!(*d >= -twoTo63 && *d < twoTo63) || std::trunc(*d) != *d) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(*d);
+    return wholeInt64(*d);
   }
   return std::nullopt;
 }

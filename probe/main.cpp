@@ -21,14 +21,14 @@ int main(int argc, char** argv) {
   sf::platform::System& system = application.system();
 
   const sf::Arguments arguments(argv, argv + argc);
-  sf::platform::ProcessId parentPid = system.parentProcessId();
+  sf::platform::ProcessId parentPID = system.parentProcessId();
   if (arguments.size() == 3 && arguments[1] == "--parent-pid") {
     const auto parsed = sf::parseProcessId(arguments[2]);
     if (!parsed) {
       system.writeStandardError(usage);
       return 2;
     }
-    parentPid = *parsed;
+    parentPID = *parsed;
   } else if (arguments.size() != 1) {
     system.writeStandardError(usage);
     return 2;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   sf::probe::DesktopLook look = sf::probe::takeLook(application.desktop());
   sf::probe::RecordedDesktop recorded(look);
-  sf::TickState state{parentPid, system.now(), false};
+  sf::TickState state{parentPID, system.now(), false};
   const sf::TickDecision decision = sf::decideTick(system, recorded, state);
-  return system.writeStandardOutput(sf::probe::report(look, parentPid, decision)) ? 0 : 1;
+  return system.writeStandardOutput(sf::probe::report(look, parentPID, decision)) ? 0 : 1;
 }

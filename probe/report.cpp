@@ -66,8 +66,8 @@ std::string screens(const std::vector<platform::Screen>& screenList) {
   return list(items);
 }
 
-std::string tick(platform::ProcessId parentPid, const TickDecision& decision) {
-  return R"({"parentPid":)" + std::to_string(parentPid) + R"(,"check":)" +
+std::string tick(platform::ProcessId parentPID, const TickDecision& decision) {
+  return R"({"parentPid":)" + std::to_string(parentPID) + R"(,"check":)" +
          jsonString(tickCheckName(decision.check)) + R"(,"ends":)" +
          (decision.terminate ? "true" : "false") + R"(,"settingsWindow":)" +
          (decision.settingsWindow ? jsonRect(*decision.settingsWindow) : "null") + R"(,"line":)" +
@@ -76,7 +76,7 @@ std::string tick(platform::ProcessId parentPid, const TickDecision& decision) {
 
 }  // namespace
 
-std::string report(const DesktopLook& look, platform::ProcessId parentPid,
+std::string report(const DesktopLook& look, platform::ProcessId parentPID,
                    const TickDecision& decision) {
   const auto& frontmost = look.frontmostApplication;
   std::string out = "{\n";
@@ -84,7 +84,7 @@ std::string report(const DesktopLook& look, platform::ProcessId parentPid,
   out += "  \"frontmostApplication\": " + (frontmost ? std::to_string(*frontmost) : "null") + ",\n";
   out += "  \"windows\": " + windows(look.windowList) + ",\n";
   out += "  \"screens\": " + screens(look.screens) + ",\n";
-  out += "  \"tick\": " + tick(parentPid, decision) + "\n";
+  out += "  \"tick\": " + tick(parentPID, decision) + "\n";
   return out + "}\n";
 }
 

@@ -20,7 +20,7 @@ namespace sf::probe {
 //                         space, the primary screen first
 //   tick                  {"parentPid","check","ends","settingsWindow","line"}: what a tick
 //                         of a follower started now with that parent would do
-std::string report(const DesktopLook& look, platform::ProcessId parentPid,
+std::string report(const DesktopLook& look, platform::ProcessId parentPID,
                    const TickDecision& decision);
 
 }  // namespace sf::probe

@@ -153,12 +153,12 @@ panel_state() {
 panel_at() { [ "$(panel_state)" = "$1 $2 IsViewable" ]; }
 panel_hidden() { [ "$(panel_state | awk '{ print $3 }')" != IsViewable ]; }
 
-# The primary monitor's top-left corner in root coordinates: the origin of the follower's x,y.
+# The primary monitor's top-left corner in root coordinates, the origin of the follower's x,y,
+# as demo-parent found it and wrote it on its panel window.
 primary_origin() {
-  xrandr --listmonitors 2>/dev/null | awk '
-    NR > 1 { n = split($3, g, "+"); if ($2 ~ /\*/ && !p) { px = g[n - 1]; py = g[n]; p = 1 }
-             if (!f) { fx = g[n - 1]; fy = g[n]; f = 1 } }
-    END { if (p) print px, py; else if (f) print fx, fy; else print 0, 0 }'
+  xprop -name "Demo panel" SF_DEMO_PANEL_ORIGIN 2>/dev/null |
+    sed -n 's/^SF_DEMO_PANEL_ORIGIN(STRING) = "\(-\{0,1\}[0-9]* -\{0,1\}[0-9]*\)"$/\1/p' |
+    grep . || echo 0 0
 }
 
 # Waits until the panel window shows what the follower's line $1 says: standing at its x,y

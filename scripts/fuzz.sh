@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (tests/fuzz) with clang in build-fuzz/ and runs each for a
-# bounded time on a copy of its committed seed corpus, kept and grown in
-# build-fuzz/fuzz-corpus/. A crash, a failed check, a hang (over 5 s for one input) or more
-# than 512 MB of memory ends the script with an error; the input that did it is left in
-# build-fuzz/fuzz-artifacts/<target>/ and can be replayed with
-# build-fuzz/tests/fuzz/<target> <file>.
-#
-#   scripts/fuzz.sh                          20 s per target (what scripts/test.sh runs)
-#   scripts/fuzz.sh --long 3600              an hour per target
-#   scripts/fuzz.sh --long 600 fuzz_placement   one target
+# Builds and runs the libFuzzer targets of tests/fuzz; usage() below says how.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+Builds the libFuzzer targets (tests/fuzz) with clang in build-fuzz/ and runs each for a
+bounded time on a copy of its committed seed corpus, kept and grown in
+build-fuzz/fuzz-corpus/. A crash, a failed check, a hang (over 5 s for one input) or more
+than 512 MB of memory ends the script with an error; the input that did it is left in
+build-fuzz/fuzz-artifacts/<target>/ and can be replayed with
+build-fuzz/tests/fuzz/<target> <file>.
+
+  scripts/fuzz.sh                             20 s per target (what scripts/test.sh runs)
+  scripts/fuzz.sh --long 3600                 an hour per target
+  scripts/fuzz.sh --long 600 fuzz_placement   one target
+EOF
+}
 
 seconds=20
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --long)
+      if [ $# -lt 2 ]; then
+        usage >&2
+        exit 2
+      fi
       seconds="$2"
       shift 2
       ;;
     -h | --help)
-      sed -n '2,12p' "$0"
+      usage
       exit 0
       ;;
     *)

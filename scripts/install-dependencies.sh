@@ -2,11 +2,14 @@
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
 
+# clang and libclang-rt-dev are the distribution's default compiler and the sanitizer and
+# libFuzzer runtimes of that same version; naming one version for the runtimes alone would
+# part them as soon as the default moves on.
 packages=(
   cmake g++ make pkg-config libgtest-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev
   xvfb xfonts-base openbox xdotool x11-xserver-utils x11-utils imagemagick fonts-dejavu-core
-  clang libclang-rt-14-dev valgrind python3
+  clang libclang-rt-dev valgrind python3
 )
 
 missing=()

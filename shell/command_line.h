@@ -29,7 +29,7 @@ std::optional<std::int32_t> parseProcessId(std::string_view text);
 struct CommandLine {
   std::string appBundle;
   std::string permission;
-  std::optional<platform::ProcessId> parentPid;  // nothing: use the parent process id
+  std::optional<platform::ProcessId> parentPID;  // nothing: use the parent process id
 };
 
 // Checks the command line: an existing --app-bundle whose path ends with ".app" and a

@@ -18,7 +18,7 @@ void startUp(platform::Application& application, const Arguments& arguments,
   // libraries may write there on their own.
   system.silenceStandardError();
   const platform::ProcessId parentPID =
-      commandLine->parentPid ? *commandLine->parentPid : system.parentProcessId();
+      commandLine->parentPID ? *commandLine->parentPID : system.parentProcessId();
 
   follower = std::make_shared<SettingsFollower>(application, parentPID);
   application.dispatchToBackground([&application] { readControlInput(application); });

@@ -5,6 +5,13 @@
 
 namespace sf::platform {
 
+namespace {
+// The shortest interval a timer is given: with a zero or negative one the timer would be due
+// again at once and the main loop would spin without ever waiting. 0.1 ms lies far below
+// any interval asked for here (the tick's is 0.3 s).
+constexpr double shortestTimerInterval = 0.0001;
+}  // namespace
+
 class RunLoopApplication::RepeatingTimer final : public Timer {
  public:
   RepeatingTimer(Clock::duration interval, std::function<void()> callback)
@@ -37,7 +44,7 @@ RunLoopApplication::RunLoopApplication(std::unique_ptr<Desktop> desktop)
 std::shared_ptr<Timer> RunLoopApplication::scheduleRepeatingTimer(double intervalSeconds,
                                                                   std::function<void()> callback) {
   const auto interval = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(std::max(intervalSeconds, 0.0001)));
+      std::chrono::duration<double>(std::max(intervalSeconds, shortestTimerInterval)));
   auto timer = std::make_shared<RepeatingTimer>(interval, std::move(callback));
   timers_.push_back(timer);
   return timer;

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/x11/properties.h"
-
 namespace sf::platform::x11 {
 
 namespace {
@@ -22,23 +20,18 @@ std::optional<ProcessId> processId(std::optional<std::uint32_t> value) {
   return static_cast<ProcessId>(*value);
 }
 
-std::optional<ProcessId> processId(const WindowReplies& window) {
-  return processId(firstValue32(window.pid.get(), XCB_ATOM_CARDINAL));
-}
-
 }  // namespace
 
-std::vector<RunningApplication> runningApplications(const Snapshot& snapshot,
+std::vector<RunningApplication> runningApplications(const DesktopModel& model,
                                                     std::string_view bundleIdentifier) {
   std::vector<RunningApplication> applications;
-  const Values32 clients = values32(snapshot.clientList(), XCB_ATOM_WINDOW);
-  for (std::size_t i = 0; i < clients.size(); ++i) {
-    // A listed client that is gone, or not a window at all, has no replies.
-    const WindowReplies* window = snapshot.window(clients[i]);
-    if (window == nullptr || wmClassName(window->wmClass.get()) != bundleIdentifier) {
+  for (const xcb_window_t id : model.clientList()) {
+    // A listed client that is gone, or not a window at all, is not in the model.
+    const ClientWindow* window = model.client(id);
+    if (window == nullptr || window->className != bundleIdentifier) {
       continue;
     }
-    const auto pid = processId(*window);
+    const auto pid = processId(window->pid);
     if (!pid) {
       continue;
     }
@@ -56,13 +49,13 @@ bool processEnded(ProcessId pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-std::optional<ProcessId> frontmostApplication(const Snapshot& snapshot) {
-  const auto active = firstValue32(snapshot.activeWindow(), XCB_ATOM_WINDOW);
+std::optional<ProcessId> frontmostApplication(const DesktopModel& model) {
+  const auto active = model.activeWindow();
   if (!active || *active == XCB_NONE) {
     return std::nullopt;
   }
-  const WindowReplies* window = snapshot.window(*active);
-  return window != nullptr ? processId(*window) : std::nullopt;
+  const ClientWindow* window = model.client(*active);
+  return window != nullptr ? processId(window->pid) : std::nullopt;
 }
 
 }  // namespace sf::platform::x11

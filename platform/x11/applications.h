@@ -5,20 +5,23 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/x11/snapshot.h"
+#include "platform/x11/desktop_model.h"
 
 namespace sf::platform::x11 {
 
 // The processes owning a managed window (one listed in the root's _NET_CLIENT_LIST) whose
 // WM_CLASS class is exactly `bundleIdentifier`, each once, in client-list order. A window
 // without _NET_WM_PID names no process and does not count.
-std::vector<RunningApplication> runningApplications(const Snapshot& snapshot,
+std::vector<RunningApplication> runningApplications(const DesktopModel& model,
                                                     std::string_view bundleIdentifier);
 
-// True when no process with this id exists any more.
+// True when no process with this id exists any more. X11 knows nothing of applications that
+// quit: a window only names a process by its _NET_WM_PID, so whether the application ended is
+// the backend's own check of that process (kill with signal 0 and ESRCH), asked at each
+// query. A process of another user (EPERM) still exists.
 bool processEnded(ProcessId pid);
 
 // The _NET_WM_PID of the window named by the root's _NET_ACTIVE_WINDOW.
-std::optional<ProcessId> frontmostApplication(const Snapshot& snapshot);
+std::optional<ProcessId> frontmostApplication(const DesktopModel& model);
 
 }  // namespace sf::platform::x11

@@ -44,6 +44,7 @@ void Connection::initialise() {
     return;
   }
   root_ = screens.data->root;
+  watchdog_ = std::make_unique<SocketWatchdog>(xcb_get_file_descriptor(connection_));
 
   // First batch: every EWMH atom and the RandR extension's presence.
   xcb_intern_atom_cookie_t* atomCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
@@ -85,39 +86,89 @@ bool Connection::roundTrip() {
     return false;
   }
   countX11RoundTrip();
+  const auto deadline = std::chrono::steady_clock::now() + replyDeadline;
+  // libxcb itself may wait inside the calls below (a flush into a full socket, a reply that
+  // arrived in part): the watchdog ends such a wait at the deadline.
+  watchdog_->arm(deadline);
   // The server answers in order, so once the answer to this last request is read, the
   // answers to every earlier one have been read as well.
   const xcb_get_input_focus_cookie_t marker = xcb_get_input_focus(connection_);
-  if (xcb_flush(connection_) <= 0) {
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + replyDeadline;
-  for (;;) {
+  const bool flushed = xcb_flush(connection_) > 0;
+  countWritten();
+  bool answered = false;
+  while (flushed) {
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    // Reads what has arrived without blocking; also true when the connection broke.
+    // Reads what has arrived; also true when the connection broke.
     if (xcb_poll_for_reply(connection_, marker.sequence, &reply, &error) != 0) {
       std::free(reply);
       std::free(error);
-      return usable();
+      answered = true;
+      break;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      timedOut_ = true;
-      return false;
+      break;
     }
     pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
     // An interrupted or failed poll only means another look at the connection.
     ::poll(&fd, 1, static_cast<int>(left.count()) + 1);
   }
+  watchdog_->disarm();
+  if (!answered || watchdog_->fired()) {
+    // A server that did not answer in time: late, not gone, but this connection is spent.
+    timedOut_ = flushed || watchdog_->fired();
+    return false;
+  }
+  return usable();
+}
+
+bool Connection::flush() {
+  if (!usable()) {
+    return false;
+  }
+  watchdog_->arm(std::chrono::steady_clock::now() + replyDeadline);
+  const bool flushed = xcb_flush(connection_) > 0;
+  watchdog_->disarm();
+  countWritten();
+  if (watchdog_->fired()) {
+    timedOut_ = true;
+  }
+  return flushed && usable();
+}
+
+Reply<xcb_generic_event_t> Connection::pollEvent() {
+  if (!usable()) {
+    return nullptr;
+  }
+  return Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+}
+
+std::optional<std::uint8_t> Connection::randrFirstEvent() const {
+  // Known since initialise(): asking again sends nothing.
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+  if (randr == nullptr || randr->present == 0) {
+    return std::nullopt;
+  }
+  return randr->first_event;
+}
+
+void Connection::countWritten() {
+  const std::uint64_t total = xcb_total_written(connection_);
+  countX11BytesSent(total - written_);
+  written_ = total;
 }
 
 Connection::Health Connection::health() const {
-  if (failed_ || xcb_connection_has_error(connection_) != 0) {
+  if (failed_) {
     return Health::broken;
   }
-  return timedOut_ ? Health::late : Health::usable;
+  // A wait the watchdog ended broke the connection too, but it ran out of time: late.
+  if (timedOut_ || (watchdog_ && watchdog_->fired())) {
+    return Health::late;
+  }
+  return xcb_connection_has_error(connection_) != 0 ? Health::broken : Health::usable;
 }
 
 }  // namespace sf::platform::x11

@@ -4,18 +4,25 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/x11/reply.h"
+#include "platform/x11/socket_watchdog.h"
 
 namespace sf::platform::x11 {
 
 // One connection to the X server named by DISPLAY, with the EWMH atoms interned and the RandR
 // version settled.
 //
-// Requests are sent in batches: a look at the server (see snapshot.h) sends every request it
-// needs for all windows, then calls roundTrip() once, which waits (with a deadline) until the
-// server has answered them all. After a successful round trip the replies of that batch are in
-// memory, so the plain xcb_*_reply() calls return at once and never block.
+// Requests are sent in batches: the desktop model (see desktop_model.h) sends every request of
+// one step, then calls roundTrip() once, which waits (with a deadline) until the server has
+// answered them all. After a successful round trip the replies of that batch are in memory, so
+// the plain xcb_*_reply() calls return at once and never block. Between batches no reply is
+// outstanding, so only events (32 bytes each, never read in pieces) can arrive: pollEvent()
+// takes them without waiting.
 class Connection {
  public:
   // How the connection stands.
@@ -51,6 +58,15 @@ class Connection {
   // and no reply of the batch may be asked for.
   bool roundTrip();
 
+  // Sends the requests that have no reply, without waiting for the server.
+  bool flush();
+
+  // The next event or error that has arrived, without waiting; nothing when none has.
+  Reply<xcb_generic_event_t> pollEvent();
+
+  // The code of the first RandR event, when the server has the extension.
+  std::optional<std::uint8_t> randrFirstEvent() const;
+
   Health health() const;
   bool usable() const { return health() == Health::usable; }
 
@@ -61,6 +77,8 @@ class Connection {
 
   explicit Connection(xcb_connection_t* connection, int screenNumber);
   void initialise();
+  // Counts what was written to the server since the last call.
+  void countWritten();
 
   xcb_connection_t* connection_;
   int screenNumber_;
@@ -69,6 +87,8 @@ class Connection {
   bool ewmhAllocated_ = false;
   bool hasMonitors_ = false;
   bool timedOut_ = false;
+  std::uint64_t written_ = 0;
+  std::unique_ptr<SocketWatchdog> watchdog_;
   // The connection stands but what the server said makes it useless: no such screen, an atom
   // it did not intern.
   bool failed_ = false;

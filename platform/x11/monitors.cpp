@@ -25,7 +25,7 @@ std::vector<Rect> monitorsFromReply(const xcb_randr_get_monitors_reply_t& reply)
   // Each monitor is a fixed part followed by its outputs; both are checked to lie inside the
   // bytes received before they are read, whatever counts the server put in the reply.
   const auto* begin = reinterpret_cast<const std::uint8_t*>(&reply);
-  const std::uint8_t* end = begin + 32 + 4 * static_cast<std::size_t>(reply.length);
+  const std::uint8_t* end = begin + replyHeaderBytes + 4 * static_cast<std::size_t>(reply.length);
   std::vector<Rect> monitors;
   std::optional<std::size_t> primary;
   auto it = xcb_randr_get_monitors_monitors_iterator(&reply);

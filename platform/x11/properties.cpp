@@ -23,12 +23,6 @@ std::optional<std::string_view> valueBytes(const xcb_get_property_reply_t* reply
 
 }  // namespace
 
-xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
-                                          xcb_atom_t property, xcb_atom_t type,
-                                          std::uint32_t maxValues) {
-  return xcb_get_property(connection, 0, window, property, type, 0, maxValues);
-}
-
 Values32 values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
   const auto bytes = valueBytes(reply, type, 32);
   return bytes ? Values32(*bytes) : Values32();
@@ -54,6 +48,19 @@ std::optional<std::string_view> wmClassName(const xcb_get_property_reply_t* repl
   }
   std::string_view name = bytes->substr(instanceEnd + 1);
   return name.substr(0, name.find('\0'));
+}
+
+std::optional<std::string_view> wholeWmClassName(const xcb_get_property_reply_t* reply) {
+  const auto name = wmClassName(reply);
+  if (!name || reply->bytes_after == 0) {
+    return name;
+  }
+  const auto bytes = valueBytes(reply, XCB_ATOM_STRING, 8);
+  // The class ends before the bytes do only where a NUL ends it.
+  if (name->data() + name->size() < bytes->data() + bytes->size()) {
+    return name;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sf::platform::x11

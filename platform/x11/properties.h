@@ -10,20 +10,9 @@
 
 namespace sf::platform::x11 {
 
-// The most 32-bit values read from one property: a bound on what a server or another client
-// can make this process allocate and ask about.
+// The most 32-bit values read from the root's _NET_WORKAREA (four a desktop): a bound on what
+// a server or another client can make this process allocate.
 inline constexpr std::uint32_t maxPropertyValues = 4096;
-
-// The most windows read from the root's client lists. Larger than any real desktop: the
-// stacking list runs bottom to top, so cutting it would lose the front-most windows.
-inline constexpr std::uint32_t maxListedWindows = 65536;
-
-// Asks for at most `maxValues` 32-bit values of a window's property of the given type.
-// Checked, so that an error (a window that is gone) comes back as a missing reply instead of
-// an event nobody reads.
-xcb_get_property_cookie_t requestProperty(xcb_connection_t* connection, xcb_window_t window,
-                                          xcb_atom_t property, xcb_atom_t type,
-                                          std::uint32_t maxValues = maxPropertyValues);
 
 // The 32-bit values of a property reply, read where the reply holds them: valid while the
 // reply is.
@@ -62,5 +51,9 @@ std::optional<std::uint32_t> firstValue32(const xcb_get_property_reply_t* reply,
 // The class part (the second string) of a WM_CLASS reply; nothing when the reply is missing,
 // malformed or holds no second string.
 std::optional<std::string_view> wmClassName(const xcb_get_property_reply_t* reply);
+
+// The same, only when the reply holds the class whole: a NUL ends it within the reply, or the
+// property ends with it.
+std::optional<std::string_view> wholeWmClassName(const xcb_get_property_reply_t* reply);
 
 }  // namespace sf::platform::x11

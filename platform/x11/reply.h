@@ -6,6 +6,10 @@
 
 namespace sf::platform::x11 {
 
+// Every reply starts with a fixed 32-byte part; its `length` field counts the 4-byte units that
+// follow it.
+inline constexpr std::size_t replyHeaderBytes = 32;
+
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
@@ -19,8 +23,7 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 template <class T>
 Reply<T> takeReply(T* raw) {
   Reply<T> reply(raw);
-  constexpr std::size_t headerBytes = 32;
-  if (reply && headerBytes + 4 * static_cast<std::size_t>(reply->length) < sizeof(T)) {
+  if (reply && replyHeaderBytes + 4 * static_cast<std::size_t>(reply->length) < sizeof(T)) {
     reply.reset();
   }
   return reply;

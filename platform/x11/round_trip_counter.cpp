@@ -6,6 +6,7 @@ namespace sf::platform::x11 {
 
 namespace {
 std::atomic<std::uint64_t> roundTrips{0};
+std::atomic<std::uint64_t> bytesSent{0};
 }  // namespace
 
 std::uint64_t x11RoundTrips() {
@@ -14,6 +15,14 @@ std::uint64_t x11RoundTrips() {
 
 void countX11RoundTrip() {
   roundTrips.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t x11BytesSent() {
+  return bytesSent.load(std::memory_order_relaxed);
+}
+
+void countX11BytesSent(std::uint64_t bytes) {
+  bytesSent.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 }  // namespace sf::platform::x11

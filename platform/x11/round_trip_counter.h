@@ -11,4 +11,8 @@ std::uint64_t x11RoundTrips();
 // Called by the connection each time it waits for the server.
 void countX11RoundTrip();
 
+// How many bytes of requests this process has sent to X servers, over all connections.
+std::uint64_t x11BytesSent();
+void countX11BytesSent(std::uint64_t bytes);
+
 }  // namespace sf::platform::x11

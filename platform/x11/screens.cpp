@@ -3,17 +3,14 @@
 #include <optional>
 #include <span>
 
-#include "platform/x11/properties.h"
-
 namespace sf::platform::x11 {
 
 namespace {
 
 // The current desktop's work area, in root coordinates.
-std::optional<Rect> workArea(const xcb_get_property_reply_t* currentDesktop,
-                             const xcb_get_property_reply_t* workAreas) {
-  const std::uint32_t desktop = firstValue32(currentDesktop, XCB_ATOM_CARDINAL).value_or(0);
-  const Values32 values = values32(workAreas, XCB_ATOM_CARDINAL);
+std::optional<Rect> workArea(const DesktopModel& model) {
+  const std::uint32_t desktop = model.currentDesktop().value_or(0);
+  const auto& values = model.workAreas();
   if (desktop >= values.size() / 4) {
     return std::nullopt;
   }
@@ -22,26 +19,28 @@ std::optional<Rect> workArea(const xcb_get_property_reply_t* currentDesktop,
               static_cast<double>(values[at + 2]), static_cast<double>(values[at + 3])};
 }
 
-}  // namespace
-
+// A rectangle of root-window coordinates (y down) in the bottom-left space of this primary
+// monitor.
 Rect bottomLeftSpace(const Rect& rootRect, const Rect& primary) {
   return {rootRect.x - primary.x, primary.maxY() - rootRect.maxY(), rootRect.width,
           rootRect.height};
 }
 
-std::vector<Screen> screens(const Snapshot& snapshot) {
-  std::span<const Rect> monitors(snapshot.monitors());
+}  // namespace
+
+std::vector<Screen> screens(const DesktopModel& model) {
+  std::span<const Rect> monitors(model.monitors());
   Rect wholeRoot;
   if (monitors.empty()) {
-    const xcb_get_geometry_reply_t* root = snapshot.rootGeometry();
-    if (root == nullptr || root->width == 0 || root->height == 0) {
+    const auto root = model.rootSize();
+    if (!root || root->first == 0 || root->second == 0) {
       return {};
     }
-    wholeRoot = {0, 0, static_cast<double>(root->width), static_cast<double>(root->height)};
+    wholeRoot = {0, 0, static_cast<double>(root->first), static_cast<double>(root->second)};
     monitors = std::span<const Rect>(&wholeRoot, 1);
   }
 
-  const auto area = workArea(snapshot.currentDesktop(), snapshot.workAreas());
+  const auto area = workArea(model);
   const Rect& primary = monitors.front();
   std::vector<Screen> result;
   result.reserve(monitors.size());

@@ -3,17 +3,13 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/x11/snapshot.h"
+#include "platform/x11/desktop_model.h"
 
 namespace sf::platform::x11 {
 
 // The RandR monitors, the primary one first, or the root window alone when RandR has none;
 // in bottom-left space (origin at the primary monitor's bottom-left corner, y up). The
 // visible frame is the monitor less what the current desktop's _NET_WORKAREA leaves out.
-std::vector<Screen> screens(const Snapshot& snapshot);
-
-// A rectangle of root-window coordinates (y down) in the bottom-left space of this primary
-// monitor.
-Rect bottomLeftSpace(const Rect& rootRect, const Rect& primary);
+std::vector<Screen> screens(const DesktopModel& model);
 
 }  // namespace sf::platform::x11

@@ -1,102 +1,113 @@
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/desktop_factory.h"
 #include "platform/x11/applications.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/connection_attempt.h"
+#include "platform/x11/desktop_model.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/server_standing.h"
-#include "platform/x11/snapshot.h"
 #include "platform/x11/window_list.h"
 
 namespace sf::platform {
 
 namespace {
 
-// The desktop of the X session named by DISPLAY. Every query answers from one look at the
-// server (a snapshot), taken by the first query after the last look grew older than
-// x11::snapshotLifetime: the queries of one tick cost two round trips together.
+// The desktop of the X session named by DISPLAY, answered from a model of it that the
+// server's events keep up to date (x11::DesktopModel). Each query first takes the events that
+// have arrived and reads what they made stale; when nothing changed it sends nothing and waits
+// for nothing.
 //
-// The connection is made on a thread of its own (x11::ConnectionAttempt) at the first look,
-// and again at the first look after it broke or timed out; no look waits for a server's
-// set-up longer than the attempt's hand-over wait. A look without a connection, or one the
-// connection broke off, answers nothing until it too is old, except what x11::ServerStanding
-// keeps standing while the server is late.
+// The connection is made on a thread of its own (x11::ConnectionAttempt) at the first query,
+// and again at the first query after it broke or a read on it timed out; no query waits for a
+// server's set-up longer than the attempt's hand-over wait. Without a usable model every query
+// answers nothing, except what x11::ServerStanding keeps standing while the server is late.
 class X11Desktop final : public Desktop {
  public:
   std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier) override {
-    const auto* s = snapshot();
-    if (s == nullptr) {
+    followed_ = bundleIdentifier;
+    const auto* m = model();
+    if (m == nullptr) {
       return standing_.runningApplications(bundleIdentifier);
     }
-    auto applications = x11::runningApplications(*s, bundleIdentifier);
+    auto applications = x11::runningApplications(*m, bundleIdentifier);
     standing_.remember(bundleIdentifier, applications);
     return applications;
   }
 
   std::optional<ProcessId> frontmostApplication() override {
-    const auto* s = snapshot();
-    return s ? x11::frontmostApplication(*s) : std::nullopt;
+    const auto* m = model();
+    return m ? x11::frontmostApplication(*m) : std::nullopt;
   }
 
   Value windowList() override {
-    const auto* s = snapshot();
-    return s ? x11::windowList(*s) : Value();
+    const auto* m = model();
+    return m ? x11::windowList(*m) : Value();
   }
 
   std::vector<Screen> screens() override {
-    const auto* s = snapshot();
-    return s ? x11::screens(*s) : std::vector<Screen>{};
+    const auto* m = model();
+    return m ? x11::screens(*m) : std::vector<Screen>{};
   }
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  // The current look; nothing when it found no server or the connection broke during it.
-  const x11::Snapshot* snapshot() {
-    if (lookedAt_ && Clock::now() - *lookedAt_ < x11::snapshotLifetime) {
-      return snapshotUsable_ ? &snapshot_ : nullptr;
-    }
-    // The last look's replies go before the connection they were read on may.
-    snapshot_.clear();
-    auto* c = connection();
-    snapshotUsable_ = c != nullptr && snapshot_.take(*c);
-    if (snapshotUsable_) {
-      standing_.answered();
-    } else if (c != nullptr) {
-      standing_.failed(c->health());
-    }
-    // Dated from its end: a look that waited out the reply deadline still spares the rest of
-    // the tick's queries another wait.
-    lookedAt_ = Clock::now();
-    return snapshotUsable_ ? &snapshot_ : nullptr;
-  }
+  // How long after a failed look the next query tries again: the queries of one tick come
+  // microseconds apart, ticks 300 ms apart, so a server that is gone or late costs one
+  // attempt a tick.
+  static constexpr std::chrono::milliseconds retryDelay{30};
 
-  // The usable connection; nothing while an attempt to make one runs or after it failed.
-  x11::Connection* connection() {
-    if (connection_ && connection_->usable()) {
-      return connection_.get();
+  // The model, up to date; nothing without a usable connection.
+  const x11::DesktopModel* model() {
+    const auto now = Clock::now();
+    if (model_) {
+      model_->follow(followed_);
+      if (model_->update(now)) {
+        return &*model_;
+      }
+      drop(connection_->health());
+      return nullptr;
     }
-    connection_.reset();
+    if (failedAt_ && now - *failedAt_ < retryDelay) {
+      return nullptr;
+    }
     auto made = attempt_.take();
     if (!made) {
       return nullptr;  // still waiting for the server, which stands as it did
     }
     if (!made->usable()) {
-      standing_.failed(made->health());
+      drop(made->health());
       return nullptr;
     }
     connection_ = std::move(made);
-    return connection_.get();
+    model_.emplace();
+    model_->follow(followed_);
+    if (!model_->start(*connection_, now)) {
+      drop(connection_->health());
+      return nullptr;
+    }
+    standing_.answered();
+    return &*model_;
+  }
+
+  void drop(x11::Connection::Health why) {
+    standing_.failed(why);
+    // The model goes before the connection it reads from.
+    model_.reset();
+    connection_.reset();
+    failedAt_ = Clock::now();
   }
 
   x11::ConnectionAttempt attempt_;
   std::unique_ptr<x11::Connection> connection_;
+  std::optional<x11::DesktopModel> model_;
   x11::ServerStanding standing_;
-  x11::Snapshot snapshot_;
-  bool snapshotUsable_ = false;
-  std::optional<Clock::time_point> lookedAt_;
+  std::optional<Clock::time_point> failedAt_;
+  std::string followed_;
 };
 
 }  // namespace

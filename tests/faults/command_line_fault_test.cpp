@@ -18,6 +18,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 // The result of a command line: rejected, or accepted with the process id the follower is to

@@ -18,15 +18,12 @@
 
 namespace sf::test {
 
+using namespace std::chrono_literals;
+
 bool isEventLine(const std::string& line) {
   static const std::regex event(R"(\{"visible":false\}|\{"height":264,"visible":true,"width":368,)"
                                 R"("x":(0|-?[1-9][0-9]*),"y":(0|-?[1-9][0-9]*)\})");
   return std::regex_match(line, event);
-}
-
-std::string placementLine(long x, long y) {
-  return R"({"height":264,"visible":true,"width":368,"x":)" + std::to_string(x) + R"(,"y":)" +
-         std::to_string(y) + "}";
 }
 
 ChildProcess::Options followerOptions(std::vector<std::string> arguments,
@@ -197,25 +194,7 @@ Rect SettingsDesktop::settledFrame() {
 }
 
 std::string SettingsDesktop::expectedLine() {
-  return expectedLine(settledFrame(), workArea());
-}
-
-std::string SettingsDesktop::expectedLine(const Rect& frame, const Rect& workArea) {
-  constexpr double width = 368;
-  constexpr double height = 264;
-  constexpr double gap = 8;
-  double x = frame.maxX() - width;
-  if (x < workArea.minX()) {
-    x = workArea.minX();
-  }
-  if (x > workArea.maxX() - width) {
-    x = workArea.maxX() - width;
-  }
-  double top = frame.maxY() + gap;
-  if (top > workArea.maxY() - gap - height) {
-    top = workArea.maxY() - gap - height;
-  }
-  return placementLine(static_cast<long>(x), static_cast<long>(top));
+  return expectedPlacementLine(settledFrame(), workArea());
 }
 
 void SettingsDesktop::moveTo(int x, int y) {
@@ -227,17 +206,6 @@ void SettingsDesktop::moveTo(int x, int y) {
   if (!moved) {
     throw std::runtime_error("openbox did not move the Settings window");
   }
-}
-
-long peakResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::stol(line.substr(6));
-    }
-  }
-  throw std::runtime_error("no peak resident size for process " + std::to_string(pid));
 }
 
 bool readUntil(ChildProcess& process, const std::string& wanted, std::vector<std::string>& lines,

@@ -15,6 +15,7 @@
 
 #include "platform/rect.h"
 #include "support/child_process.h"
+#include "support/follower_output.h"
 #include "support/stopped_server.h"
 #include "support/x_client.h"
 #include "support/x_session.h"
@@ -29,13 +30,8 @@ inline constexpr int reactionSlack = 1;
 inline constexpr int reactionSlack = 3;
 #endif
 
-inline const std::string usageMessage =
-    "Expected an existing --app-bundle and --permission screen|accessibility\n";
-inline const std::string hiddenLine = R"({"visible":false})";
-
 // One of the two event lines, whole: nothing before, after or in between.
 bool isEventLine(const std::string& line);
-std::string placementLine(long x, long y);
 
 // The follower with these arguments after the program; DISPLAY as given, or unset.
 ChildProcess::Options followerOptions(std::vector<std::string> arguments,
@@ -95,12 +91,9 @@ class SettingsDesktop {
   Rect workArea();
   // Waits until the frame stays where it is for a few reads, and returns it.
   Rect settledFrame();
-  // The placement line for the window where it is now, by the placement rule worked out
-  // here in top-left coordinates: right edges aligned, kept inside the work area at the left
-  // and the right (the right limit winning), 8 below the frame but never closer than 8 to the
-  // work area's bottom.
+  // The placement line for the window where it is now, on the screen's work area
+  // (expectedPlacementLine).
   std::string expectedLine();
-  static std::string expectedLine(const Rect& frame, const Rect& workArea);
 
   // Moves the frame's top-left corner there and waits until the window manager did.
   void moveTo(int x, int y);
@@ -112,13 +105,8 @@ class SettingsDesktop {
   xcb_window_t window_ = XCB_NONE;
 };
 
-// The peak resident size of a running process, in KiB (VmHWM: its own memory since it
-// started its program). Not ru_maxrss: for a child started with posix_spawn that also counts
-// the memory of the process that started it, before the new program replaced it.
-long peakResidentKiB(pid_t pid);
-
 // Reads lines until one equals `wanted`; every line read is appended to `lines`.
 bool readUntil(ChildProcess& process, const std::string& wanted, std::vector<std::string>& lines,
-               std::chrono::milliseconds timeout = 5s);
+               std::chrono::milliseconds timeout = std::chrono::seconds{5});
 
 }  // namespace sf::test

@@ -6,8 +6,11 @@
 #include <iostream>
 
 #include "faults/fault_support.h"
+#include "support/peak_resident.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 class InputFaults {

@@ -9,6 +9,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11, FloodOfWindowMovesGivesWholeDistinctLinesAndEndsOnTheFinalPlace) {
@@ -35,7 +37,7 @@ TEST(FaultsOnX11, FloodOfWindowMovesGivesWholeDistinctLinesAndEndsOnTheFinalPlac
     std::this_thread::sleep_for(2ms);
   }
   const Rect last = desktop.settledFrame();
-  const std::string expected = SettingsDesktop::expectedLine(last, desktop.workArea());
+  const std::string expected = expectedPlacementLine(last, desktop.workArea());
   // Four ticks for the follower to see where the window stopped.
   std::this_thread::sleep_for(1200ms);
   ASSERT_TRUE(follower.write("close\n"));

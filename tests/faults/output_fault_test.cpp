@@ -7,6 +7,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11, ParentThatStopsReadingWhileEventsAreDueEndsTheProcessWithinATick) {

@@ -12,6 +12,8 @@
 #include "support/fake_x_server.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -9,10 +9,12 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 // The server stopped (SIGSTOP) for longer than the 2 s the process waits for an answer. The
-// look that runs out of time is no answer: the panel hides and the process stays, and the
+// first read that needs the server then runs out of time, and that is no answer: the panel hides and the process stays, and the
 // placement comes back once the server answers again. A server that dies while it is stopped
 // is gone: the process ends as when Settings is gone.
 TEST(FaultsOnX11Stall, ALateServerHidesThePanelUntilItAnswersAndADeadOneEndsTheProcess) {
@@ -32,8 +34,10 @@ TEST(FaultsOnX11Stall, ALateServerHidesThePanelUntilItAnswersAndADeadOneEndsTheP
     ASSERT_EQ(follower.readLine(), placement);
 
     std::optional<StoppedServer> stopped(std::in_place, desktop.session().server());
-    // After the 2 s the look waits, and a tick.
-    EXPECT_EQ(follower.readLine(5s), hiddenLine);
+    // While nothing changes the process asks the server nothing; its safety net reads the
+    // desktop again every 5 s, and that read runs out of the 2 s deadline: 7 s, a tick, and
+    // slack for a loaded machine.
+    EXPECT_EQ(follower.readLine(7s + 1s * reactionSlack), hiddenLine);
     // Stopped for a further second (more than three ticks): nothing else is said or ended.
     EXPECT_EQ(follower.readLine(1s), std::nullopt);
     EXPECT_TRUE(follower.running());

@@ -10,6 +10,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 #ifdef SF_VALGRIND

@@ -8,6 +8,8 @@
 #include "faults/fault_support.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsWithoutDisplay, NoXServerGivesTheHiddenEventAndEndsAfterTheGracePeriod) {

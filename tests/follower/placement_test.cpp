@@ -135,10 +135,23 @@ TEST(RoundToInteger, RefusesWhatAnIntegerCannotHold) {
   }
 }
 
-TEST(OverlapArea, IsZeroWithoutOverlap) {
-  EXPECT_EQ(overlapArea({0, 0, 10, 10}, {5, 5, 10, 10}), 25);
-  EXPECT_EQ(overlapArea({0, 0, 10, 10}, {10, 0, 10, 10}), 0);
-  EXPECT_EQ(overlapArea({0, 0, 10, 10}, {20, 20, 1, 1}), 0);
+TEST(OverlapArea, IsTheSharedAreaAndZeroWhenTheRectanglesOnlyTouchOrAreApart) {
+  const Rect square{0, 0, 10, 10};
+  const struct {
+    const char* name;
+    Rect other;
+    double expected;
+  } cases[] = {
+      {"a corner over the other's corner", {5, 5, 10, 10}, 25},
+      {"inside", {2, 2, 3, 3}, 9},
+      {"negative sizes reach back from the origin", {15, 15, -10, -10}, 25},
+      {"touching edges", {10, 0, 10, 10}, 0},
+      {"apart", {20, 20, 1, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(overlapArea(square, c.other), c.expected) << c.name;
+    EXPECT_EQ(overlapArea(c.other, square), c.expected) << c.name;
+  }
 }
 
 TEST(OverlapArea, IsZeroWhenAnEdgeIsNotANumberInEitherRectangle) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/fake_platform.h"
+#include "support/follower_output.h"
 
 namespace sf {
 namespace {
@@ -11,11 +12,12 @@ constexpr platform::ProcessId parent = 100;
 constexpr platform::ProcessId settings = 812;
 constexpr platform::ProcessId other = 900;
 
+// The lines as written, line feed included.
 const std::string ready = "ready\n";
-const std::string hidden = "{\"visible\":false}\n";
+const std::string hidden = test::hiddenLine + "\n";
 
 std::string placementLine(int x, int y) {
-  return eventText(Event::placement(x, y)) + "\n";
+  return test::placementLine(x, y) + "\n";
 }
 
 Value settingsWindow(double x, double y, double width = 500, double height = 400) {

@@ -12,13 +12,11 @@
 #include "fuzz/checks.h"
 #include "shell/command_line.h"
 #include "shell/start_up.h"
+#include "support/follower_output.h"
 
 namespace sf::fuzz {
 
 namespace {
-
-const std::string usage =
-    "Expected an existing --app-bundle and --permission screen|accessibility\n";
 
 // Paths that exist whatever the input says.
 const std::set<std::string> alwaysExisting = {"/Applications/Parent.app", "Parent.app", ".app",
@@ -112,7 +110,7 @@ void checkCommandLine(const std::uint8_t* data, std::size_t size) {
   if (commandLine) {
     require(commandLine->appBundle == *bundle, "wrong bundle path");
     require(commandLine->permission == *permission, "wrong permission word");
-    require(commandLine->parentPid == pid, "wrong parent process id");
+    require(commandLine->parentPID == pid, "wrong parent process id");
   }
 
   // Only the parent start-up should settle on is alive: the first tick then gets past the
@@ -137,7 +135,8 @@ void checkCommandLine(const std::uint8_t* data, std::size_t size) {
     require(app.terminations == 0, "the chosen parent is not the one followed");
   } else {
     require(exitStatus == 2, "a rejected command line did not exit with status 2");
-    require(system.standardError == usage, "a rejected command line gave no usage message");
+    require(system.standardError == test::usageMessage,
+            "a rejected command line gave no usage message");
     require(system.writes.empty(), "a rejected command line wrote to standard output");
     require(follower == nullptr, "a follower for a rejected command line");
     require(app.backgroundWork.empty(), "a control reader for a rejected command line");

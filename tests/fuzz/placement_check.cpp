@@ -12,16 +12,21 @@
 #include "fake/fake_platform.h"
 #include "follower/placement.h"
 #include "fuzz/checks.h"
+#include "platform/number.h"
+#include "support/follower_output.h"
 
 namespace sf::fuzz {
 
 namespace {
 
 using platform::Screen;
+using test::Edges;
+using test::nearestInteger;
+using test::PanelCorner;
+using test::panelCorner;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double twoTo63 = 9223372036854775808.0;
 
 // With the last double below 2^63, the largest double below one half and 2^52 + 1.
 // clang-format off
@@ -53,87 +58,73 @@ Rect rect(Bytes& input) {
   return r;
 }
 
-// A rectangle's edges. A negative size is first made positive by moving the origin by it,
-// as the platform's rectangles do it.
-struct Edges {
-  double left, right, bottom, top;
+// A span of a rectangle along one axis, as the platform's rectangles have it: a negative size
+// reaches back from the origin.
+struct Span {
+  double low;
+  double high;
 };
 
-Edges edges(Rect r) {
-  if (r.width < 0) {
-    r.x = r.x + r.width;
-    r.width = -r.width;
+Span span(double origin, double size) {
+  if (size < 0) {
+    origin = origin + size;
+    size = -size;
   }
-  if (r.height < 0) {
-    r.y = r.y + r.height;
-    r.height = -r.height;
-  }
-  return {r.x, r.x + r.width, r.y, r.y + r.height};
+  return {origin, origin + size};
 }
 
-// The area two rectangles share: 0 when they do not overlap, touch only, or an edge is not a
+// How far two spans overlap; nothing when they only touch, are apart or an end is not a
 // number.
+std::optional<double> overlap(Span a, Span b) {
+  for (const double end : {a.low, a.high, b.low, b.high}) {
+    if (std::isnan(end)) {
+      return std::nullopt;
+    }
+  }
+  const double low = a.low > b.low ? a.low : b.low;
+  const double high = a.high < b.high ? a.high : b.high;
+  if (!(low < high)) {
+    return std::nullopt;
+  }
+  return high - low;
+}
+
 double sharedArea(const Rect& a, const Rect& b) {
-  const Edges p = edges(a);
-  const Edges q = edges(b);
-  for (const double edge : {p.left, p.right, p.bottom, p.top, q.left, q.right, q.bottom, q.top}) {
-    if (std::isnan(edge)) {
-      return 0;
-    }
-  }
-  const double left = p.left > q.left ? p.left : q.left;
-  const double right = p.right < q.right ? p.right : q.right;
-  const double bottom = p.bottom > q.bottom ? p.bottom : q.bottom;
-  const double top = p.top < q.top ? p.top : q.top;
-  if (!(left < right && bottom < top)) {
-    return 0;
-  }
-  return (right - left) * (top - bottom);
+  const auto across = overlap(span(a.x, a.width), span(b.x, b.width));
+  const auto up = overlap(span(a.y, a.height), span(b.y, b.height));
+  return across && up ? *across * *up : 0;
 }
 
-// Nearest integer, halves away from zero; nothing when that is no signed 64-bit integer.
-std::optional<std::int64_t> nearest(double v) {
-  const double r = std::round(v);
-  if (!std::isfinite(r) || r < -twoTo63 || r >= twoTo63) {
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(r);
-}
+// The rule as a user states it: the panel goes below the window on the screen that shows
+// most of it (the earliest such screen in the list), right edges aligned, kept inside that
+// screen's visible frame (panelCorner). Window bounds are in top-left space, screens in
+// bottom-left space; `primaryTop` is the primary screen's top edge there.
+struct Expected {
+  PanelCorner corner;
+  double primaryTop = 0;
+  double visibleBottom = 0;  // of the chosen screen, in bottom-left space
+};
 
-// The panel goes 8 below the window, right edges aligned, kept inside the visible frame of
-// the screen whose frame shares the largest area with the window (the earliest on a tie):
-// its left edge not left of the frame's left edge, then not right of its right edge less the
-// panel width, its bottom edge not below the frame's bottom edge plus 8. The window's bounds
-// are in top-left space, screens in bottom-left space; P is the primary screen's top edge.
-std::optional<PanelPosition> expectedPosition(const Rect& bounds,
-                                              const std::vector<Screen>& screens) {
-  const double p = screens[0].frame.y + screens[0].frame.height;
-  const Rect window{bounds.x, p - (bounds.y + bounds.height), bounds.width, bounds.height};
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < screens.size(); ++i) {
-    if (sharedArea(screens[i].frame, window) > sharedArea(screens[best].frame, window)) {
-      best = i;
+Expected expectedCorner(const Rect& bounds, const std::vector<Screen>& screens) {
+  const double primaryTop = screens[0].frame.maxY();
+  // The window in bottom-left space, to measure how much of it each screen shows.
+  const Rect window{bounds.x, primaryTop - bounds.maxY(), bounds.width, bounds.height};
+  const Screen* chosen = &screens[0];
+  for (const Screen& screen : screens) {
+    if (sharedArea(screen.frame, window) > sharedArea(chosen->frame, window)) {
+      chosen = &screen;
     }
   }
-  const Rect& visible = screens[best].visibleFrame;
+  const Rect& v = chosen->visibleFrame;
+  const Edges visible{v.minX(), primaryTop - v.maxY(), v.maxX(), primaryTop - v.minY()};
+  const Edges windowEdges{bounds.minX(), bounds.minY(), bounds.maxX(), bounds.maxY()};
+  return {panelCorner(windowEdges, visible), primaryTop, v.minY()};
+}
 
-  double left = window.x + window.width - 368;
-  if (left <= visible.x) {
-    left = visible.x;
-  }
-  if (left > visible.x + visible.width - 368) {
-    left = visible.x + visible.width - 368;
-  }
-  double bottom = window.y - 264 - 8;
-  if (!(bottom >= visible.y + 8)) {
-    bottom = visible.y + 8;
-  }
-  const auto x = nearest(left);
-  const auto y = nearest(p - bottom - 264);
-  if (!x || !y) {
-    return std::nullopt;
-  }
-  return PanelPosition{*x, *y};
+// True when the arithmetic of the vertical rule is exact in doubles whichever way round it
+// is done: the value is not finite, or a multiple of 1/4 well inside 2^53.
+bool exactInSums(double v) {
+  return !std::isfinite(v) || (std::fabs(v) <= 0x1p40 && std::trunc(v * 4) == v * 4);
 }
 
 }  // namespace
@@ -158,7 +149,41 @@ void checkPlacement(const std::uint8_t* data, std::size_t size) {
     return;
   }
   require(saw, "sawSettings not set with a screen known");
-  require(position == expectedPosition(bounds, desktop.screenList), "wrong position");
+
+  const Expected expected = expectedCorner(bounds, desktop.screenList);
+  // Positions are measured from the primary screen's top edge: without one there is none.
+  if (!std::isfinite(expected.primaryTop)) {
+    require(!position, "a position without a primary top edge");
+    return;
+  }
+  // Left and right are the same sums in either space, so x is exact whatever the values.
+  const auto x = nearestInteger(expected.corner.x);
+  const double windowBottom = bounds.maxY();
+  if (exactInSums(expected.primaryTop) && exactInSums(windowBottom) &&
+      exactInSums(expected.visibleBottom)) {
+    const auto y = nearestInteger(expected.corner.y);
+    require(position == (x && y ? std::optional(PanelPosition{*x, *y}) : std::nullopt),
+            "wrong position");
+    return;
+  }
+  // Otherwise the program's order of the vertical sums rounds differently from the rule's
+  // here: each of the few sums is off by at most half a unit in the last place of the
+  // largest value involved, so y may differ by a small multiple of that. Values that are not
+  // finite add no rounding: they come out of either order alike.
+  const auto magnitude = [](double v) { return std::isfinite(v) ? std::fabs(v) : 0; };
+  const double slack = 0x1p-47 * (magnitude(expected.primaryTop) + magnitude(windowBottom) +
+                                  magnitude(expected.visibleBottom) + 272);
+  const double lowest = std::round(expected.corner.y - slack);
+  const double highest = std::round(expected.corner.y + slack);
+  if (position) {
+    require(position->x == x, "wrong x");
+    // Beyond 2^53, where the conversion rounds, the slack is far wider than that.
+    const auto y = static_cast<double>(position->y);
+    require(y >= lowest && y <= highest, "y outside the rounding slack");
+  } else {
+    require(!x || !(lowest >= -twoTo63 && highest < twoTo63),
+            "no position although the rule gives one");
+  }
 }
 
 }  // namespace sf::fuzz

@@ -7,13 +7,12 @@
 #include <fstream>
 
 #include "process/follower_process.h"
+#include "support/follower_output.h"
 
 namespace sf::test {
-namespace {
 
-const std::string usage =
-    "Expected an existing --app-bundle and --permission screen|accessibility\n";
-const std::string hidden = R"({"visible":false})";
+using namespace std::chrono_literals;
+namespace {
 
 class FollowerProcessTest : public ::testing::Test {
  protected:
@@ -57,7 +56,7 @@ TEST_F(FollowerProcessTest, RejectedCommandLinesGiveTheUsageMessageAndStatusTwo)
     EXPECT_EQ(process.readLinesUntilEnd(), std::vector<std::string>{})
         << ::testing::PrintToString(arguments);
     EXPECT_EQ(process.wait(), exitedWith(2));
-    EXPECT_EQ(process.standardError(), usage);
+    EXPECT_EQ(process.standardError(), usageMessage);
   }
 }
 
@@ -66,7 +65,7 @@ TEST_F(FollowerProcessTest, AcceptsBundlesThatAreDirectoriesOrPlainFiles) {
     auto options = followerOptions({"--app-bundle", path, "--permission", "accessibility"});
     options.inputFile = "/dev/null";
     ChildProcess process(options);
-    EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{"ready", hidden}));
+    EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{"ready", hiddenLine}));
     EXPECT_EQ(process.wait(), exitedWith(0));
     EXPECT_EQ(process.standardError(), "");
   }
@@ -76,7 +75,7 @@ TEST_F(FollowerProcessTest, EndsOnCloseWithOrWithoutCarriageReturn) {
   for (const char* close : {"close\n", "close\r\n", "close\nnever read\n"}) {
     ChildProcess process(followerOptions(accepted()));
     EXPECT_EQ(process.readLine(), "ready");
-    EXPECT_EQ(process.readLine(), hidden);
+    EXPECT_EQ(process.readLine(), hiddenLine);
     ASSERT_TRUE(process.write(close));
     EXPECT_EQ(process.wait(), exitedWith(0)) << close;
     EXPECT_EQ(process.readLinesUntilEnd(), std::vector<std::string>{});
@@ -94,7 +93,7 @@ TEST_F(FollowerProcessTest, IgnoresLinesThatAreNotClose) {
   EXPECT_EQ(process.wait(1s), std::nullopt);
   ASSERT_TRUE(process.write("close\n"));
   EXPECT_EQ(process.wait(), exitedWith(0));
-  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{hidden}));
+  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{hiddenLine}));
 }
 
 TEST_F(FollowerProcessTest, EndOfInputEndsTheProcess) {
@@ -102,7 +101,7 @@ TEST_F(FollowerProcessTest, EndOfInputEndsTheProcess) {
   EXPECT_EQ(process.readLine(), "ready");
   process.closeInput();
   EXPECT_EQ(process.wait(), exitedWith(0));
-  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{hidden}));
+  EXPECT_EQ(process.readLinesUntilEnd(), (std::vector<std::string>{hiddenLine}));
 }
 
 TEST_F(FollowerProcessTest, ParentAlreadyGoneLeavesOnlyReady) {
@@ -121,7 +120,7 @@ TEST_F(FollowerProcessTest, ParentDyingEndsTheProcessWithinTwoTicks) {
   ChildProcess parent({.arguments = {"sleep", "60"}});
   ChildProcess process(followerOptions(accepted({"--parent-pid", std::to_string(parent.pid())})));
   EXPECT_EQ(process.readLine(), "ready");
-  EXPECT_EQ(process.readLine(), hidden);
+  EXPECT_EQ(process.readLine(), hiddenLine);
   EXPECT_EQ(process.wait(1s), std::nullopt);
   parent.signal(SIGKILL);
   ASSERT_TRUE(parent.wait().has_value());  // reaped: a zombie could still be signalled
@@ -133,7 +132,7 @@ TEST_F(FollowerProcessTest, ParentDyingEndsTheProcessWithinTwoTicks) {
 TEST_F(FollowerProcessTest, WithoutSettingsEndsAtTheFirstTickAfterTenSeconds) {
   const auto started = std::chrono::steady_clock::now();
   ChildProcess process(followerOptions(accepted()));
-  EXPECT_EQ(process.readLinesUntilEnd(20s), (std::vector<std::string>{"ready", hidden}));
+  EXPECT_EQ(process.readLinesUntilEnd(20s), (std::vector<std::string>{"ready", hiddenLine}));
   EXPECT_EQ(process.wait(), exitedWith(0));
   EXPECT_GE(std::chrono::steady_clock::now() - started, 10s);
 }

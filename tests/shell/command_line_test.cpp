@@ -66,7 +66,7 @@ TEST(CheckCommandLine, AcceptsAnExistingBundleAndAKnownPermission) {
   system.existingPaths = {"/tmp/x.app", "Relative.app"};
   const struct {
     Arguments arguments;
-    std::optional<platform::ProcessId> parentPid;
+    std::optional<platform::ProcessId> parentPID;
   } accepted[] = {
       {{"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen"}, std::nullopt},
       {{"prog", "--permission", "accessibility", "--app-bundle", "Relative.app"}, std::nullopt},
@@ -79,7 +79,7 @@ TEST(CheckCommandLine, AcceptsAnExistingBundleAndAKnownPermission) {
   for (const auto& c : accepted) {
     const auto line = checkCommandLine(c.arguments, system);
     ASSERT_TRUE(line.has_value()) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(line->parentPid, c.parentPid);
+    EXPECT_EQ(line->parentPID, c.parentPID);
   }
 }
 

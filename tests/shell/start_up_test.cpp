@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/fake_platform.h"
+#include "support/follower_output.h"
 
 namespace sf {
 namespace {
@@ -17,7 +18,7 @@ TEST(StartUp, RejectedCommandLineExitsWithTheUsageMessageOnly) {
     EXPECT_EQ(exit.status, 2);
   }
   EXPECT_TRUE(app.accessory);  // made an accessory before the command line is looked at
-  EXPECT_EQ(app.systemState.standardError, usageMessage);
+  EXPECT_EQ(app.systemState.standardError, test::usageMessage);
   EXPECT_FALSE(app.systemState.standardErrorSilenced);
   EXPECT_TRUE(app.systemState.writes.empty());
   EXPECT_EQ(follower, nullptr);

@@ -17,6 +17,8 @@ extern char** environ;
 
 namespace sf::test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 void closeFd(int& fd) {

@@ -15,8 +15,6 @@
 
 namespace sf::test {
 
-using namespace std::chrono_literals;
-
 struct ExitStatus {
   bool exited = false;  // ended by exit(); otherwise by the signal below
   int code = 0;
@@ -59,14 +57,15 @@ class ChildProcess {
   void closeOutput();
 
   // The next line of standard output without its line feed; nothing on timeout or at end.
-  std::optional<std::string> readLine(std::chrono::milliseconds timeout = 5s);
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds{5});
   // Everything on standard output until it ends (or the timeout passes), line by line.
-  std::vector<std::string> readLinesUntilEnd(std::chrono::milliseconds timeout = 15s);
+  std::vector<std::string> readLinesUntilEnd(
+      std::chrono::milliseconds timeout = std::chrono::seconds{15});
   // Standard error as far as it has been written; call after the process ended.
   std::string standardError();
 
   // The status once the process ended; nothing when it still runs after the timeout.
-  std::optional<ExitStatus> wait(std::chrono::milliseconds timeout = 5s);
+  std::optional<ExitStatus> wait(std::chrono::milliseconds timeout = std::chrono::seconds{5});
   bool running();
   void signal(int number);
   // The resources the process and the children it waited for used; valid once it ended.

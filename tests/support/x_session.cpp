@@ -17,6 +17,8 @@
 
 namespace sf::test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Openbox as the tests need it: one desktop, no animation (iconifying is immediate), no

@@ -16,7 +16,8 @@
 namespace sf::test {
 
 // Polls `condition` until it holds or `timeout` passes; true when it held.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds{10});
 
 class XSession {
  public:
@@ -42,7 +43,8 @@ class XSession {
   ChildProcess::Options onDisplay(std::vector<std::string> arguments) const;
   // Runs a program on this display to its end and gives its standard output. Throws when it
   // does not end within the timeout or ends with a status other than 0.
-  std::string run(std::vector<std::string> arguments, std::chrono::milliseconds timeout = 10s);
+  std::string run(std::vector<std::string> arguments,
+                  std::chrono::milliseconds timeout = std::chrono::seconds{10});
 
   // The X server, for tests that kill or stop it.
   ChildProcess& server() { return *server_; }

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/desktop_session.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 class ProbeOnX11 : public ::testing::Test {

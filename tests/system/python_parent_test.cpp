@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/desktop_session.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 class PythonParent : public ::testing::Test {

@@ -6,34 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/x11/desktop_session.h"
+#include "support/desktop_session.h"
+#include "support/follower_output.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
-
-const std::string hidden = R"({"visible":false})";
-
-std::string placementLine(long long x, long long y) {
-  return R"({"height":264,"visible":true,"width":368,"x":)" + std::to_string(x) + R"(,"y":)" +
-         std::to_string(y) + "}";
-}
-
-// The line for a Settings window whose outer frame is `frame`, on the screen whose visible
-// frame is `visible` (both from the primary monitor's top-left corner, y downwards): the
-// 368x264 panel 8 px below the window, right edges aligned, pushed back inside the visible
-// frame at the left, then the right, and 8 px above its bottom.
-std::string placement(const Rect& frame, const Rect& visible) {
-  const double x = std::min(std::max(frame.maxX() - 368, visible.minX()), visible.maxX() - 368);
-  const double y = std::min(frame.maxY() + 8, visible.maxY() - 8 - 264);
-  return placementLine(std::llround(x), std::llround(y));
-}
 
 // The work area of a 600 px high screen under the top panel, as a visible frame.
 Rect belowPanel(double x, double width) {
@@ -172,7 +157,7 @@ TEST_F(FollowerOnX11, WritesOneLinePerNewPositionOfTheWindow) {
     if (previous == frame) {
       expectNoLine();
     } else {
-      EXPECT_EQ(nextLine(), placement(frame, belowPanel(0, 960)));
+      EXPECT_EQ(nextLine(), expectedPlacementLine(frame, belowPanel(0, 960)));
     }
     previous = frame;
   }
@@ -187,7 +172,7 @@ TEST_F(FollowerOnX11, ShowsThePanelWhileSettingsOrTheParentIsFrontmost) {
   activate(settings.window());
   startFollower();
   ASSERT_EQ(nextLine(), "ready");
-  const std::string shown = placement(frame, belowPanel(0, 960));
+  const std::string shown = expectedPlacementLine(frame, belowPanel(0, 960));
   ASSERT_EQ(nextLine(), shown);
 
   const struct {
@@ -195,9 +180,9 @@ TEST_F(FollowerOnX11, ShowsThePanelWhileSettingsOrTheParentIsFrontmost) {
     xcb_window_t window;
     std::string line;
   } steps[] = {
-      {"another application", other.window(), hidden},
+      {"another application", other.window(), hiddenLine},
       {"the parent, Settings behind it", parent, shown},
-      {"another application again", other.window(), hidden},
+      {"another application again", other.window(), hiddenLine},
       {"Settings", settings.window(), shown},
       {"the parent again", parent, ""},  // still shown: no line
   };
@@ -219,12 +204,12 @@ TEST_F(FollowerOnX11, HidesThePanelWhileSettingsIsMinimisedAndEndsWhenSettingsCl
   activate(settings.window());
   auto& follower = startFollower();
   ASSERT_EQ(nextLine(), "ready");
-  const std::string shown = placement(frame, belowPanel(0, 960));
+  const std::string shown = expectedPlacementLine(frame, belowPanel(0, 960));
   ASSERT_EQ(nextLine(), shown);
 
   client().minimise(settings.window());
   ASSERT_TRUE(waitUntil([&] { return !client().viewable(settings.window()); }));
-  EXPECT_EQ(nextLine(), hidden);
+  EXPECT_EQ(nextLine(), hiddenLine);
   activate(parent);  // the parent frontmost does not bring a minimised window back
   expectNoLine();
 
@@ -233,7 +218,7 @@ TEST_F(FollowerOnX11, HidesThePanelWhileSettingsIsMinimisedAndEndsWhenSettingsCl
 
   client().close(settings.window());
   EXPECT_EQ(settings.process->wait(10s), exitedWith(0));
-  EXPECT_EQ(nextLine(), hidden);
+  EXPECT_EQ(nextLine(), hiddenLine);
   EXPECT_EQ(follower.readLinesUntilEnd(3s), std::vector<std::string>{});
   EXPECT_EQ(follower.wait(1s), exitedWith(0)) << "ended by itself, its input still open";
 }
@@ -244,10 +229,10 @@ TEST_F(FollowerOnX11, EndsWhenTheServerIsGoneAsWhenSettingsIsGone) {
   activate(settings.window());
   auto& follower = startFollower();
   ASSERT_EQ(nextLine(), "ready");
-  ASSERT_EQ(nextLine(), placement(frame, belowPanel(0, 960)));
+  ASSERT_EQ(nextLine(), expectedPlacementLine(frame, belowPanel(0, 960)));
 
   s_.session().killServer();
-  EXPECT_EQ(nextLine(), hidden);
+  EXPECT_EQ(nextLine(), hiddenLine);
   EXPECT_EQ(follower.readLinesUntilEnd(3s), std::vector<std::string>{});
   EXPECT_EQ(follower.wait(1s), exitedWith(0)) << "ended by itself, its input still open";
 }
@@ -281,7 +266,7 @@ TEST_F(FollowerOnTwoMonitors, KeepsThePanelOnTheMonitorShowingMostOfTheWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     placeFrame(settings.window(), c.frame);
-    EXPECT_EQ(nextLine(), placement(c.frame, c.visible));
+    EXPECT_EQ(nextLine(), expectedPlacementLine(c.frame, c.visible));
   }
   expectNoLine();
 }
@@ -329,7 +314,8 @@ TEST_P(FollowerWithTwoSettingsWindows, FollowsTheFrontMostWideWindowOnTheOrdinar
 
   startFollower();
   EXPECT_EQ(nextLine(), "ready");
-  EXPECT_EQ(nextLine(), placement(front.chosen ? front.frame : mainFrame, belowPanel(0, 960)));
+  EXPECT_EQ(nextLine(),
+            expectedPlacementLine(front.chosen ? front.frame : mainFrame, belowPanel(0, 960)));
   expectNoLine();
 }
 

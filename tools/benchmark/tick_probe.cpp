@@ -14,7 +14,6 @@
 #include "follower/window_search.h"
 #include "platform/desktop_factory.h"
 #include "platform/x11/round_trip_counter.h"
-#include "platform/x11/snapshot.h"
 
 int main(int argc, char** argv) {
   const long ticks = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100;
@@ -28,8 +27,8 @@ int main(int argc, char** argv) {
   const auto before = sf::platform::x11::x11RoundTrips();
   bool placed = false;
   for (long i = 0; i < ticks; ++i) {
-    // The follower's ticks are 0.3 s apart: none answers from the look of the one before.
-    std::this_thread::sleep_for(sf::platform::x11::snapshotLifetime);
+    // Ticks apart, as the follower's are, if briefer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const auto settings =
         desktop->runningApplications(sf::SettingsFollower::settingsBundleIdentifier);
     (void)desktop->frontmostApplication();

@@ -1,4 +1,4 @@
-#include "demo_bundle.h"
+#include "tools/demo_parent/demo_bundle.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-namespace demo {
+namespace sf::demo {
 
 DemoBundle::DemoBundle() {
   const char* base = std::getenv("TMPDIR");
@@ -33,4 +33,4 @@ DemoBundle::~DemoBundle() {
   ::rmdir(directory_.c_str());
 }
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace demo {
+namespace sf::demo {
 
 class DemoBundle {
  public:
@@ -22,4 +22,4 @@ class DemoBundle {
   std::string path_;
 };
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -1,8 +1,11 @@
-#include "event_line.h"
+#include "tools/demo_parent/event_line.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
 
-namespace demo {
+namespace sf::demo {
 
 namespace {
 
@@ -82,6 +85,18 @@ class Reader {
   std::string_view text_;
 };
 
+// The keys of the placement's numbers and where each goes.
+struct NumberKey {
+  std::string_view name;
+  int PanelEvent::*field;
+};
+constexpr NumberKey numberKeys[] = {
+    {"x", &PanelEvent::x},
+    {"y", &PanelEvent::y},
+    {"width", &PanelEvent::width},
+    {"height", &PanelEvent::height},
+};
+
 }  // namespace
 
 std::optional<PanelEvent> parseEventLine(std::string_view line) {
@@ -91,9 +106,8 @@ std::optional<PanelEvent> parseEventLine(std::string_view line) {
   }
   PanelEvent event;
   std::optional<bool> visible;
-  // One bit per number key seen, to reject repeats and to check the set at the end.
-  enum : unsigned { kX = 1, kY = 2, kWidth = 4, kHeight = 8, kAll = 15 };
-  unsigned numbers = 0;
+  // Which number keys were seen, to reject repeats and to check the set at the end.
+  std::array<bool, std::size(numberKeys)> seen{};
 
   bool first = true;
   while (!reader.take('}')) {
@@ -118,35 +132,29 @@ std::optional<PanelEvent> parseEventLine(std::string_view line) {
       }
       continue;
     }
-    unsigned bit = 0;
-    int* field = nullptr;
-    if (*key == "x") {
-      bit = kX, field = &event.x;
-    } else if (*key == "y") {
-      bit = kY, field = &event.y;
-    } else if (*key == "width") {
-      bit = kWidth, field = &event.width;
-    } else if (*key == "height") {
-      bit = kHeight, field = &event.height;
-    } else {
+    const auto* const number = std::find_if(std::begin(numberKeys), std::end(numberKeys),
+                                            [&](const NumberKey& k) { return k.name == *key; });
+    if (number == std::end(numberKeys)) {
       return std::nullopt;  // a key the follower does not write
     }
+    const auto index = static_cast<std::size_t>(number - std::begin(numberKeys));
     const auto value = reader.integer();
-    if ((numbers & bit) != 0 || !value) {
+    if (seen[index] || !value) {
       return std::nullopt;
     }
-    numbers |= bit;
-    *field = *value;
+    seen[index] = true;
+    event.*(number->field) = *value;
   }
   if (!reader.atEnd() || !visible) {
     return std::nullopt;
   }
   // The two shapes: hidden has no other key, visible has all four numbers.
-  if (*visible ? numbers != kAll : numbers != 0) {
+  const auto numbers = std::count(seen.begin(), seen.end(), true);
+  if (*visible ? numbers != std::ssize(numberKeys) : numbers != 0) {
     return std::nullopt;
   }
   event.visible = *visible;
   return event;
 }
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace demo {
+namespace sf::demo {
 
 struct PanelEvent {
   bool visible = false;
@@ -29,4 +29,4 @@ struct PanelEvent {
 // rejects unknown, missing or repeated keys, values of the wrong type and numbers outside int.
 std::optional<PanelEvent> parseEventLine(std::string_view line);
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -1,4 +1,4 @@
-#include "follower_process.h"
+#include "tools/demo_parent/follower_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace demo {
+namespace sf::demo {
 
 namespace {
 
@@ -138,4 +138,4 @@ int FollowerProcess::wait() {
   return *status_;
 }
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "line_buffer.h"
-#include "unique_fd.h"
+#include "tools/demo_parent/line_buffer.h"
+#include "tools/demo_parent/unique_fd.h"
 
-namespace demo {
+namespace sf::demo {
 
 class FollowerProcess {
  public:
@@ -49,4 +49,4 @@ class FollowerProcess {
   std::optional<int> status_;
 };
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace demo {
+namespace sf::demo {
 
 class LineBuffer {
  public:
@@ -63,4 +63,4 @@ class LineBuffer {
   bool dropping_ = false;  // skipping to the end of a line that was too long
 };
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -19,24 +19,27 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "demo_bundle.h"
-#include "event_line.h"
-#include "follower_process.h"
-#include "line_buffer.h"
-#include "panel_window.h"
-#include "unique_fd.h"
+#include "tools/demo_parent/demo_bundle.h"
+#include "tools/demo_parent/event_line.h"
+#include "tools/demo_parent/follower_process.h"
+#include "tools/demo_parent/line_buffer.h"
+#include "tools/demo_parent/panel_window.h"
+#include "tools/demo_parent/unique_fd.h"
 
+namespace sf::demo {
 namespace {
 
 struct Options {
@@ -45,7 +48,7 @@ struct Options {
   std::string permission = "screen";
 };
 
-constexpr std::string_view kUsage =
+constexpr std::string_view usage =
     "Usage: demo-parent [--follower <path>] [--app-bundle <path>.app] "
     "[--permission screen|accessibility]\n";
 
@@ -107,7 +110,7 @@ void onSignal(int) {
   errno = saved;
 }
 
-demo::UniqueFd installSignalPipe() {
+UniqueFd installSignalPipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -118,11 +121,11 @@ demo::UniqueFd installSignalPipe() {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
-  return demo::UniqueFd(fds[0]);
+  return UniqueFd(fds[0]);
 }
 
 // Drains a readable descriptor into `buffer`; false at its end.
-bool readInto(int fd, demo::LineBuffer& buffer) {
+bool readInto(int fd, LineBuffer& buffer) {
   char bytes[1024];
   const ssize_t count = ::read(fd, bytes, sizeof bytes);
   if (count > 0) {
@@ -131,92 +134,144 @@ bool readInto(int fd, demo::LineBuffer& buffer) {
   return count > 0 || (count < 0 && errno == EINTR);
 }
 
-int run(const Options& options) {
-  std::optional<demo::DemoBundle> demoBundle;
-  if (!options.bundle) {
-    demoBundle.emplace();
-  }
-  const std::string bundle = options.bundle ? *options.bundle : demoBundle->path();
+// What the main loop waits on, in the order of its poll() array.
+enum Source : std::size_t { followerOutput, displayEvents, ownInput, signalPipe, sourceCount };
 
-  // The window first: without a display there is nothing to show, so no follower is started.
-  demo::PanelWindow panel(panelText(bundle, options.permission));
-  demo::UniqueFd signals = installSignalPipe();
-  demo::FollowerProcess follower(
-      options.follower, {"--app-bundle", bundle, "--permission", options.permission, "--parent-pid",
-                         std::to_string(::getpid())});
+// The demo's parts and its main loop: the panel, the follower started for it, and the three
+// other things it listens to (the display, its own standard input, the signals).
+class DemoParent {
+ public:
+  explicit DemoParent(const Options& options);
 
-  demo::LineBuffer input;
-  bool inputOpen = true;
-  bool displayLost = false;
-  ssize_t signalsSeen = 0;
-  while (follower.outputFd() >= 0) {
-    // X events first (Expose: redraw), also those xcb read while waiting for a reply.
-    panel.processEvents();
-    if (!displayLost && !panel.connected()) {
-      std::cerr << "demo-parent: lost the X display; closing the follower\n";
-      follower.close();
-      displayLost = true;
+  // Runs until the follower's output ends; returns the status to exit with.
+  int run();
+
+ private:
+  // Serves X events (Expose: redraw), also those xcb read while waiting for a reply, and asks
+  // the follower to close once the display is lost.
+  void serveDisplay();
+  // Blocks until one of the sources has something; says which have.
+  std::array<bool, sourceCount> waitForSources();
+  // A first signal asks the follower to close; a second one does not wait for that.
+  void answerSignals();
+  // The line "close" on the demo's own input asks the follower to close.
+  void readOwnInput();
+  // Echoes the follower's lines and moves, shows or hides the panel as they say.
+  void followLines();
+
+  std::unique_ptr<DemoBundle> demoBundle_;  // made only when no bundle was given
+  std::string bundle_;
+  // The window before the follower: without a display there is nothing to show, so no
+  // follower is started.
+  PanelWindow panel_;
+  UniqueFd signals_;
+  FollowerProcess follower_;
+  LineBuffer input_;
+  bool inputOpen_ = true;
+  bool displayLost_ = false;
+  ssize_t signalsSeen_ = 0;
+};
+
+DemoParent::DemoParent(const Options& options)
+    : demoBundle_(options.bundle ? nullptr : std::make_unique<DemoBundle>()),
+      bundle_(options.bundle ? *options.bundle : demoBundle_->path()),
+      panel_(panelText(bundle_, options.permission)),
+      signals_(installSignalPipe()),
+      follower_(options.follower, {"--app-bundle", bundle_, "--permission", options.permission,
+                                   "--parent-pid", std::to_string(::getpid())}) {}
+
+int DemoParent::run() {
+  while (follower_.outputFd() >= 0) {
+    serveDisplay();
+    const auto ready = waitForSources();
+    if (ready[signalPipe]) {
+      answerSignals();
     }
-    pollfd fds[] = {
-        {follower.outputFd(), POLLIN, 0},
-        {displayLost ? -1 : panel.fd(), POLLIN, 0},
-        {inputOpen ? STDIN_FILENO : -1, POLLIN, 0},
-        {signals.get(), POLLIN, 0},
-    };
-    if (::poll(fds, 4, -1) < 0) {
-      continue;  // EINTR: a signal, whose byte is now on the pipe
+    if (ready[ownInput]) {
+      readOwnInput();
     }
-
-    if (fds[3].revents != 0) {
-      char drained[16];
-      ssize_t count = 0;
-      while ((count = ::read(signals.get(), drained, sizeof drained)) > 0) {
-        signalsSeen += count;  // one byte per signal
-      }
-      follower.close();
-      if (signalsSeen > 1) {
-        ::kill(follower.pid(), SIGTERM);  // asked twice: do not wait for a polite end
-      }
-    }
-
-    if (fds[2].revents != 0) {
-      inputOpen = readInto(STDIN_FILENO, input);
-      while (auto line = input.next()) {
-        if (*line == "close") {
-          follower.close();
-        }
-      }
-    }
-
-    if (fds[0].revents != 0) {
-      for (const std::string& line : follower.readLines()) {
-        std::cout << line << std::endl;  // flushed: whoever reads us sees each line at once
-        const auto event = demo::parseEventLine(line);
-        if (!event || displayLost) {
-          continue;  // "ready", or a line this parent does not know: ignored
-        }
-        if (event->visible) {
-          panel.show(event->x, event->y, event->width, event->height);
-        } else {
-          panel.hide();
-        }
-      }
+    if (ready[followerOutput]) {
+      followLines();
     }
   }
-  panel.hide();
-  return follower.wait();
+  panel_.hide();
+  return follower_.wait();
+}
+
+void DemoParent::serveDisplay() {
+  panel_.processEvents();
+  if (!displayLost_ && !panel_.connected()) {
+    std::cerr << "demo-parent: lost the X display; closing the follower\n";
+    follower_.close();
+    displayLost_ = true;
+  }
+}
+
+std::array<bool, sourceCount> DemoParent::waitForSources() {
+  // A negative descriptor is passed over by poll().
+  std::array<pollfd, sourceCount> fds{};
+  fds[followerOutput] = {follower_.outputFd(), POLLIN, 0};
+  fds[displayEvents] = {displayLost_ ? -1 : panel_.fd(), POLLIN, 0};
+  fds[ownInput] = {inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0};
+  fds[signalPipe] = {signals_.get(), POLLIN, 0};
+  std::array<bool, sourceCount> ready{};
+  // Without a deadline: every source is the demo's own or its child's, and the follower ends
+  // by itself. On EINTR nothing is ready; the signal's byte is read on the next round.
+  if (::poll(fds.data(), fds.size(), -1) > 0) {
+    for (std::size_t i = 0; i < sourceCount; ++i) {
+      ready[i] = fds[i].revents != 0;
+    }
+  }
+  return ready;
+}
+
+void DemoParent::answerSignals() {
+  char drained[16];
+  ssize_t count = 0;
+  while ((count = ::read(signals_.get(), drained, sizeof drained)) > 0) {
+    signalsSeen_ += count;  // one byte per signal
+  }
+  follower_.close();
+  if (signalsSeen_ > 1) {
+    ::kill(follower_.pid(), SIGTERM);
+  }
+}
+
+void DemoParent::readOwnInput() {
+  inputOpen_ = readInto(STDIN_FILENO, input_);
+  while (const auto line = input_.next()) {
+    if (*line == "close") {
+      follower_.close();
+    }
+  }
+}
+
+void DemoParent::followLines() {
+  for (const std::string& line : follower_.readLines()) {
+    std::cout << line << std::endl;  // flushed: whoever reads us sees each line at once
+    const auto event = parseEventLine(line);
+    if (!event || displayLost_) {
+      continue;  // "ready", or a line this parent does not know: ignored
+    }
+    if (event->visible) {
+      panel_.show(event->x, event->y, event->width, event->height);
+    } else {
+      panel_.hide();
+    }
+  }
 }
 
 }  // namespace
+}  // namespace sf::demo
 
 int main(int argc, char** argv) {
-  const auto options = parseOptions(argc, argv);
+  const auto options = sf::demo::parseOptions(argc, argv);
   if (!options) {
-    std::cerr << kUsage;
+    std::cerr << sf::demo::usage;
     return 2;
   }
   try {
-    return run(*options);
+    return sf::demo::DemoParent(*options).run();
   } catch (const std::exception& error) {
     std::cerr << "demo-parent: " << error.what() << '\n';
     return 1;

@@ -1,4 +1,4 @@
-#include "panel_window.h"
+#include "tools/demo_parent/panel_window.h"
 
 #include <xcb/randr.h>
 
@@ -6,61 +6,61 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
-namespace demo {
+#include "platform/x11/monitors.h"
+#include "platform/x11/reply.h"
+
+namespace sf::demo {
 
 namespace {
 
+// Replies and events from xcb are malloc'ed; the backend's holder frees them, and checks that
+// a reply is as long as its structure before anything is read.
+using platform::x11::Reply;
+using platform::x11::takeReply;
+
 // Layout, in pixels (one point is one pixel on X11). The "fixed" font is 6 by 13.
-constexpr int kFrameWidth = 3;
-constexpr int kHeadingHeight = 28;
-constexpr int kMargin = 14;
-constexpr int kLineHeight = 18;
-constexpr int kBaseline = 11;  // from the top of a line to the text's baseline
+constexpr int frameWidth = 3;
+constexpr int headingHeight = 28;
+constexpr int margin = 14;
+constexpr int lineHeight = 18;
+constexpr int baseline = 11;  // from the top of a line to the text's baseline
 
 uint32_t allocColor(xcb_connection_t* connection, xcb_colormap_t colormap, uint16_t red,
                     uint16_t green, uint16_t blue, uint32_t fallback) {
-  XcbReply<xcb_alloc_color_reply_t> reply(xcb_alloc_color_reply(
+  const auto reply = takeReply(xcb_alloc_color_reply(
       connection, xcb_alloc_color(connection, colormap, red, green, blue), nullptr));
   return reply ? reply->pixel : fallback;
 }
 
-// The primary monitor's top-left corner in root coordinates: the RandR monitor flagged
-// primary, else the first one listed (the follower counts the same way). A server without
-// RandR 1.5 monitors has one screen, the root window, at the origin.
+// The primary monitor's top-left corner in root coordinates, by the follower's own rule
+// (monitorsFromReply puts the primary monitor first). A server without RandR 1.5 monitors has
+// one screen, the root window, at the origin.
 std::pair<int, int> primaryOrigin(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
   if (randr == nullptr || !randr->present) {
     return {0, 0};
   }
-  XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+  const auto version = takeReply(xcb_randr_query_version_reply(
       connection, xcb_randr_query_version(connection, 1, 5), nullptr));
   if (!version || (version->major_version == 1 && version->minor_version < 5)) {
     return {0, 0};
   }
-  XcbReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+  const auto reply = takeReply(xcb_randr_get_monitors_reply(
       connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
   if (!reply) {
     return {0, 0};
   }
-  std::optional<std::pair<int, int>> first;
-  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
-       xcb_randr_monitor_info_next(&it)) {
-    const xcb_randr_monitor_info_t& monitor = *it.data;
-    if (monitor.width == 0 || monitor.height == 0) {
-      continue;
-    }
-    if (monitor.primary != 0) {
-      return {monitor.x, monitor.y};
-    }
-    if (!first) {
-      first = {monitor.x, monitor.y};
-    }
+  const std::vector<Rect> monitors = platform::x11::monitorsFromReply(*reply);
+  if (monitors.empty()) {
+    return {0, 0};
   }
-  return first.value_or(std::pair<int, int>{0, 0});
+  return {static_cast<int>(monitors.front().x), static_cast<int>(monitors.front().y)};
 }
 
 void setText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
@@ -101,11 +101,19 @@ PanelWindow::PanelWindow(std::vector<std::string> lines) : lines_(std::move(line
   // A name and a class, so that xwininfo, xdotool and screenshots can tell what it is.
   setText(c, window_, XCB_ATOM_WM_NAME, "Demo panel");
   setText(c, window_, XCB_ATOM_WM_CLASS, std::string_view("demo-parent\0Demo-parent\0", 24));
+  // The origin the follower's x,y are taken from, for a script that checks where the panel
+  // stands against the follower's lines.
+  const std::string origin = std::to_string(originX_) + " " + std::to_string(originY_);
+  const auto originAtom = takeReply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "SF_DEMO_PANEL_ORIGIN"), nullptr));
+  if (originAtom) {
+    setText(c, window_, originAtom->atom, origin);
+  }
 
   font_ = xcb_generate_id(c);
   xcb_open_font(c, font_, 5, "fixed");
   gc_ = xcb_generate_id(c);
-  const uint32_t gcValues[] = {text_, background_, kFrameWidth, font_};
+  const uint32_t gcValues[] = {text_, background_, frameWidth, font_};
   xcb_create_gc(c, gc_, window_,
                 XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_LINE_WIDTH | XCB_GC_FONT, gcValues);
   xcb_flush(c);
@@ -150,7 +158,7 @@ bool PanelWindow::connected() const {
 }
 
 void PanelWindow::processEvents() {
-  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_.get())}) {
+  while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_.get())}) {
     const auto type = event->response_type & ~0x80;
     if (type == XCB_EXPOSE && reinterpret_cast<xcb_expose_event_t*>(event.get())->count == 0) {
       draw();
@@ -176,23 +184,23 @@ void PanelWindow::draw() {
   xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
   // The heading band and the frame, in the accent colour.
   setColors(frame_, background_);
-  const xcb_rectangle_t band = {0, 0, w, static_cast<uint16_t>(kHeadingHeight)};
+  const xcb_rectangle_t band = {0, 0, w, static_cast<uint16_t>(headingHeight)};
   xcb_poly_fill_rectangle(c, window_, gc_, 1, &band);
-  const xcb_rectangle_t frame = {1, 1, static_cast<uint16_t>(std::max(width_ - kFrameWidth, 1)),
-                                 static_cast<uint16_t>(std::max(height_ - kFrameWidth, 1))};
+  const xcb_rectangle_t frame = {1, 1, static_cast<uint16_t>(std::max(width_ - frameWidth, 1)),
+                                 static_cast<uint16_t>(std::max(height_ - frameWidth, 1))};
   xcb_poly_rectangle(c, window_, gc_, 1, &frame);
 
   // The first line on the band in white, the others below it.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (i == 0) {
       setColors(screen_->white_pixel, frame_);
-      text(kMargin, (kHeadingHeight - 13) / 2 + kBaseline, lines_[0]);
+      text(margin, (headingHeight - 13) / 2 + baseline, lines_[0]);
       setColors(text_, background_);
       continue;
     }
-    text(kMargin, kHeadingHeight + kMargin + static_cast<int>(i - 1) * kLineHeight + kBaseline,
+    text(margin, headingHeight + margin + static_cast<int>(i - 1) * lineHeight + baseline,
          lines_[i]);
   }
 }
 
-}  // namespace demo
+}  // namespace sf::demo

@@ -8,19 +8,11 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace demo {
-
-// Replies from xcb are malloc'ed; this frees them.
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+namespace sf::demo {
 
 struct XcbDisconnect {
   void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -67,4 +59,4 @@ class PanelWindow {
   std::vector<std::string> lines_;
 };
 
-}  // namespace demo
+}  // namespace sf::demo

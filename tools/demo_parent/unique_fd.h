@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace demo {
+namespace sf::demo {
 
 class UniqueFd {
  public:
@@ -36,4 +36,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace demo
+}  // namespace sf::demo

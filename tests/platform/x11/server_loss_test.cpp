@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
-#include "desktop_session.h"
+#include "platform/x11/desktop_model.h"
+#include "support/desktop_session.h"
 #include "support/stopped_server.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 // Every query of the desktop answers nothing.
@@ -51,9 +56,9 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), settings);
 
   first.session().killServer();
-  letSnapshotExpire();
+  letEventsArrive();
   expectNothing(first.desktop());
-  letSnapshotExpire();
+  letEventsArrive();
   expectNothing(first.desktop());  // a new connection is tried, and fails
 
   // A server on another display: the desktop connects to it at its next query.
@@ -89,11 +94,18 @@ TEST(X11ServerLoss, AStoppedServerIsLateUntilItAnswersOrDies) {
     expectSettings(s.desktop(), settings);
 
     std::optional<StoppedServer> stopped(std::in_place, s.session().server());
-    letSnapshotExpire();
+    // Nothing changed that the desktop knows of: it answers from its model, asking nothing.
+    letEventsArrive();
+    expectSettings(s.desktop(), settings);
+    // The safety net's reading of the desktop is given up on after the reply deadline.
+    std::this_thread::sleep_for(platform::x11::safetyNetInterval);
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
+    // The deadline (2 s) and slack for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
     // Later looks try a new connection, which waits for the server on a thread of its own.
     for (int look = 0; look < 3; ++look) {
-      letSnapshotExpire();
+      letEventsArrive();
       EXPECT_EQ(pidsOf(s.desktop().runningApplications(settingsClass)),
                 std::vector<platform::ProcessId>{settings.pid()});
       EXPECT_EQ(s.desktop().frontmostApplication(), std::nullopt);
@@ -104,7 +116,7 @@ TEST(X11ServerLoss, AStoppedServerIsLateUntilItAnswersOrDies) {
       s.session().killServer();
       EXPECT_TRUE(waitUntil([&] { return s.desktop().runningApplications(settingsClass).empty(); }))
           << "the connection that waited for the server failed with it";
-      letSnapshotExpire();
+      letEventsArrive();
       expectNothing(s.desktop());
     } else {
       stopped.reset();

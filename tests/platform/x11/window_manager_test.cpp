@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
-
-#include "desktop_session.h"
-#include "platform/x11/round_trip_counter.h"
 #include "platform/x11/window_list.h"
+#include "support/desktop_session.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 namespace {
 
 using platform::ProcessId;
@@ -80,7 +79,7 @@ TEST(X11Frontmost, IsTheProcessOfTheActiveWindow) {
   };
   for (const auto& c : cases) {
     s.activate(c.app.window());
-    letSnapshotExpire();
+    letEventsArrive();
     EXPECT_EQ(s.desktop().frontmostApplication(), c.frontmost);
   }
 
@@ -91,7 +90,7 @@ TEST(X11Frontmost, IsTheProcessOfTheActiveWindow) {
   }
   ASSERT_TRUE(waitUntil(
       [&] { return s.client().property32(s.client().root(), "_NET_CLIENT_LIST").empty(); }));
-  letSnapshotExpire();
+  letEventsArrive();
   EXPECT_EQ(s.desktop().frontmostApplication(), std::nullopt);
 }
 
@@ -105,16 +104,16 @@ TEST(X11WindowList, IsFrontToBackAndHoldsOnlyWindowsOnScreen) {
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{c.pid(), b.pid(), a.pid()}));
 
   s.activate(a.window());
-  letSnapshotExpire();
+  letEventsArrive();
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{a.pid(), c.pid(), b.pid()}));
 
   s.client().minimise(c.window());
   ASSERT_TRUE(waitUntil([&] { return !s.client().viewable(c.window()); }));
-  letSnapshotExpire();
+  letEventsArrive();
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{a.pid(), b.pid()}));
 
   s.activate(c.window());  // restored from the icon
-  letSnapshotExpire();
+  letEventsArrive();
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{c.pid(), a.pid(), b.pid()}));
 }
 
@@ -136,7 +135,7 @@ TEST(X11WindowList, GivesWindowsFloatingAboveOrdinaryOnesAPositiveLayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     const auto app = s.open(c.arguments);
-    letSnapshotExpire();
+    letEventsArrive();
     const auto entries = s.entriesOf(app.pid());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(*entries[0].member(platform::windowLayerKey), Value(c.layer));
@@ -187,7 +186,7 @@ TEST(X11WindowList, BoundsAreTheFrameTheUserSeesFromThePrimaryMonitorsCorner) {
       const auto moved = s.client().outerFrame(app.window());
       return moved && moved->x == c.frameOrigin.x + 30 && moved->y == c.frameOrigin.y + 20;
     }));
-    letSnapshotExpire();
+    letEventsArrive();
     const Rect movedBounds{expected.x + 30, expected.y + 20, expected.width, expected.height};
     ASSERT_EQ(s.entriesOf(app.pid()).size(), 1u);
     EXPECT_EQ(boundsOf(s.entriesOf(app.pid())[0]), movedBounds);
@@ -244,75 +243,6 @@ TEST(X11Screens, AreTheMonitorsInBottomLeftSpaceLessTheReservedArea) {
       EXPECT_EQ(screens[i].visibleFrame, c.screens[i].second) << "screen " << i;
     }
   }
-}
-
-// What the follower asks at each tick: the Settings application, the frontmost one, the
-// window list, then the screens twice for the placement.
-struct Tick {
-  std::vector<platform::ProcessId> settings;
-  std::optional<platform::ProcessId> frontmost;
-  std::size_t windows = 0;
-  std::size_t screens = 0;
-  std::uint64_t roundTrips = 0;
-};
-
-// One tick, after the look of any earlier query is old. A tick spends microseconds; one that a
-// loaded machine stretched beyond a look's life is run again.
-Tick tick(platform::Desktop& desktop) {
-  Tick t;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    letSnapshotExpire();
-    const auto start = std::chrono::steady_clock::now();
-    const auto before = platform::x11::x11RoundTrips();
-    t.settings = pidsOf(desktop.runningApplications(settingsClass));
-    t.frontmost = desktop.frontmostApplication();
-    const Value list = desktop.windowList();
-    t.windows = list.array() ? list.array()->size() : 0;
-    t.screens = desktop.screens().size();
-    EXPECT_EQ(desktop.screens().size(), t.screens);
-    t.roundTrips = platform::x11::x11RoundTrips() - before;
-    if (std::chrono::steady_clock::now() - start < platform::x11::snapshotLifetime) {
-      break;
-    }
-  }
-  return t;
-}
-
-TEST(X11Desktop, AnswersATicksQueriesInTwoRoundTripsWhateverTheNumberOfWindows) {
-  DesktopSession s;
-  const auto settings = s.open();
-  s.activate(settings.window());
-  tick(s.desktop());  // connects
-
-  const Tick few = tick(s.desktop());
-  EXPECT_EQ(few.settings, std::vector<platform::ProcessId>{settings.pid()});
-  EXPECT_EQ(few.frontmost, settings.pid());
-  EXPECT_EQ(few.windows, 1u);
-  EXPECT_EQ(few.screens, 1u);
-  EXPECT_EQ(few.roundTrips, 2u) << "the root, then every window";
-
-  const auto many = s.open({"--class", "org.example.Many", "--count", "100"});
-  s.activate(settings.window());
-  const Tick crowded = tick(s.desktop());
-  EXPECT_EQ(crowded.settings, few.settings);
-  EXPECT_EQ(crowded.frontmost, few.frontmost);
-  EXPECT_EQ(crowded.windows, few.windows + 100);
-  EXPECT_EQ(crowded.screens, few.screens);
-  EXPECT_EQ(crowded.roundTrips, few.roundTrips);
-}
-
-TEST(X11Desktop, AnswersFromANewLookOnceTheLastOneIsOld) {
-  DesktopSession s;
-  const auto settings = s.open();
-  s.activate(settings.window());
-  EXPECT_EQ(tick(s.desktop()).frontmost, settings.pid());
-
-  const auto other = s.open({"--class", "org.example.Other"});
-  s.activate(other.window());
-  const Tick after = tick(s.desktop());
-  EXPECT_GT(after.roundTrips, 0u);
-  EXPECT_EQ(after.frontmost, other.pid());
-  EXPECT_EQ(after.windows, 2u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "event_line.h"
+#include "tools/demo_parent/event_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-namespace demo {
+namespace sf::demo {
 
 void PrintTo(const PanelEvent& event, std::ostream* out) {
   *out << "{visible=" << event.visible << " x=" << event.x << " y=" << event.y
@@ -86,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(
              std::nullopt}));
 
 }  // namespace
-}  // namespace demo
+}  // namespace sf::demo

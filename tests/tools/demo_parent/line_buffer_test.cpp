@@ -1,4 +1,4 @@
-#include "line_buffer.h"
+#include "tools/demo_parent/line_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace demo {
+namespace sf::demo {
 namespace {
 
 // Longer than any line the buffer keeps.
@@ -49,4 +49,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"a\n", overlong, overlong}, {"a"}, std::nullopt}));
 
 }  // namespace
-}  // namespace demo
+}  // namespace sf::demo

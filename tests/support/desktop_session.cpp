@@ -1,4 +1,4 @@
-#include "desktop_session.h"
+#include "support/desktop_session.h"
 
 #include <stdlib.h>
 
@@ -8,6 +8,8 @@
 #include "platform/rect_dictionary.h"
 
 namespace sf::test {
+
+using namespace std::chrono_literals;
 
 DesktopSession::DesktopSession(XSession::Options options)
     : windowManager_(options.windowManager),

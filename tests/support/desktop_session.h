@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "platform/desktop_factory.h"
-#include "platform/x11/snapshot.h"
 #include "support/child_process.h"
 #include "support/stand_in.h"
 #include "support/x_client.h"
@@ -80,11 +80,13 @@ class DesktopSession {
   std::unique_ptr<platform::Desktop> desktop_;
 };
 
-// The desktop answers from one look at the server until the look is x11::snapshotLifetime
-// old. A test that changed what the server shows waits this long after the change before it
-// asks again, so that the answer comes from a look taken after the change.
-inline void letSnapshotExpire() {
-  std::this_thread::sleep_for(platform::x11::snapshotLifetime);
+// The desktop learns of a change from the server's events. The server writes them out to
+// every client concerned when it answers the client that made the change, so they are on their
+// way when the test's own call returns; a test that changed what the server shows waits this
+// long before it asks the desktop, far longer than writing them out takes.
+inline constexpr std::chrono::milliseconds eventLatency{50};
+inline void letEventsArrive() {
+  std::this_thread::sleep_for(eventLatency);
 }
 
 // The bytes of a string literal, embedded NULs included.

@@ -1,0 +1,819 @@
+#include "platform/x11/desktop_model.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/x11/layers.h"
+#include "platform/x11/monitors.h"
+#include "platform/x11/properties.h"
+#include "platform/x11/reply.h"
+
+namespace sf::platform::x11 {
+
+namespace {
+
+constexpr std::uint32_t clientEvents =
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr std::uint32_t aroundEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                     XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// How many values of each property are asked for at first. A value that is longer is read
+// again whole (up to maxPropertyBytes) in a later batch, a few at a time.
+constexpr std::uint32_t firstClassValues = 2048;  // 8 KiB of WM_CLASS
+constexpr std::uint32_t firstAtomValues = 64;     // atoms of _NET_WM_STATE, _NET_WM_WINDOW_TYPE
+constexpr std::size_t wholeReadsPerBatch = 4;     // so at most 4 MiB of them at once
+constexpr std::size_t propertyReadsPerBatch = 1024;
+
+// A window's own window is never this deep inside the windows around it; a deeper chain, or a
+// loop in a model that is catching up, is taken as not known.
+constexpr int maxDepth = 32;
+
+// Batches one update may run: enough for two full reads of the longest lists, a bound on an
+// update that a server keeps busy.
+constexpr int maxBatchesPerUpdate = 2 * static_cast<int>(maxListedWindows / windowsPerBatch) + 64;
+
+// The largest frame extent taken as meant; a larger one is read as no extents at all.
+constexpr std::uint32_t maxFrameExtent = 32767;
+
+// True when sequence number a was given out before b (they wrap at 2^32).
+bool before(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(a - b) < 0;
+}
+
+// The windows of a list, each once: at its first place, or at its last (for the stacking
+// list, whose last place is the top).
+std::vector<xcb_window_t> uniqueWindows(const Values32& values, bool keepLast) {
+  std::vector<xcb_window_t> windows;
+  windows.reserve(values.size());
+  std::unordered_set<xcb_window_t> seen;
+  seen.reserve(values.size());
+  for (std::size_t n = 0; n < values.size(); ++n) {
+    const std::size_t i = keepLast ? values.size() - 1 - n : n;
+    if (seen.insert(values[i]).second) {
+      windows.push_back(values[i]);
+    }
+  }
+  if (keepLast) {
+    std::reverse(windows.begin(), windows.end());
+  }
+  return windows;
+}
+
+// The layer a window's _NET_WM_WINDOW_TYPE gives; nothing for a desktop window. The first type
+// listed that is known here decides (EWMH lists them in order of preference).
+std::optional<std::int64_t> typeLayer(const xcb_ewmh_connection_t& atoms, const Values32& types) {
+  const struct {
+    xcb_atom_t type;
+    std::optional<std::int64_t> layer;
+  } known[] = {
+      {atoms._NET_WM_WINDOW_TYPE_DESKTOP, std::nullopt},
+      {atoms._NET_WM_WINDOW_TYPE_DOCK, dockLayer},
+      {atoms._NET_WM_WINDOW_TYPE_NOTIFICATION, notificationLayer},
+      {atoms._NET_WM_WINDOW_TYPE_MENU, menuLayer},
+      {atoms._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, menuLayer},
+      {atoms._NET_WM_WINDOW_TYPE_POPUP_MENU, menuLayer},
+      {atoms._NET_WM_WINDOW_TYPE_TOOLTIP, tooltipLayer},
+      {atoms._NET_WM_WINDOW_TYPE_NORMAL, normalLayer},
+      {atoms._NET_WM_WINDOW_TYPE_DIALOG, normalLayer},
+      {atoms._NET_WM_WINDOW_TYPE_UTILITY, normalLayer},
+      {atoms._NET_WM_WINDOW_TYPE_TOOLBAR, normalLayer},
+      {atoms._NET_WM_WINDOW_TYPE_SPLASH, normalLayer},
+  };
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    for (const auto& k : known) {
+      if (k.type == types[i]) {
+        return k.layer;
+      }
+    }
+  }
+  return normalLayer;
+}
+
+std::uint32_t lengthInValues(std::size_t bytes) {
+  return static_cast<std::uint32_t>(bytes / 4);
+}
+
+}  // namespace
+
+// The requests of one batch, with what each reply is for.
+struct DesktopModel::Batch {
+  struct RootRead {
+    RootProperty property;
+    xcb_get_property_cookie_t cookie;
+    bool tail;
+  };
+  struct PlacementRead {
+    xcb_window_t window;
+    std::uint32_t sequence;  // what the placement is dated by
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_query_tree_cookie_t tree;
+  };
+  struct PropertyRead {
+    xcb_window_t window;
+    Property property;
+    xcb_atom_t type;
+    xcb_get_property_cookie_t cookie;
+    bool whole;
+  };
+
+  std::vector<RootRead> root;
+  std::optional<MonitorsRequest> monitors;
+  std::optional<xcb_get_geometry_cookie_t> rootGeometry;
+  std::vector<PlacementRead> placements;
+  std::vector<PropertyRead> properties;
+
+  bool empty() const {
+    return root.empty() && !monitors && !rootGeometry && placements.empty() && properties.empty();
+  }
+};
+
+bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time_point now) {
+  connection_ = &connection;
+  randrFirstEvent_ = connection.randrFirstEvent();
+  xcb_connection_t* c = connection.get();
+  // Selected before anything is read, in the same batch: a change after the selection comes
+  // as an event, one before it is in the replies.
+  xcb_change_window_attributes(c, connection.root(), XCB_CW_EVENT_MASK, &rootEvents);
+  if (randrFirstEvent_) {
+    xcb_randr_select_input(c, connection.root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  }
+  rootStale_.fill(true);
+  monitorsStale_ = true;
+  rootSizeStale_ = true;
+  lastSafetyNet_ = now;
+  return runBatches();
+}
+
+bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
+  if (connection_ == nullptr || !connection_->usable()) {
+    return false;
+  }
+  drainEvents();
+  // A server that went away shows as the end of the connection while its events are read.
+  if (!connection_->usable()) {
+    return false;
+  }
+  if (now - lastSafetyNet_ >= safetyNetInterval) {
+    lastSafetyNet_ = now;
+    rootStale_.fill(true);
+    monitorsStale_ = true;
+    rootSizeStale_ = true;
+    for (auto& [id, w] : windows_) {
+      if (w.isClient && !followed_.empty() && w.properties.className == followed_) {
+        // The window and the windows around it, up to the root.
+        xcb_window_t at = id;
+        for (int depth = 0; depth < maxDepth && !isRoot(at); ++depth) {
+          Window* around = find(at);
+          if (around == nullptr) {
+            break;
+          }
+          if (!around->readAgain) {
+            around->readAgain = true;
+            toRead_.push_back(at);
+          }
+          at = around->placement.parent;
+        }
+      }
+    }
+  }
+  return runBatches();
+}
+
+void DesktopModel::follow(std::string_view className) {
+  if (followed_ != className) {
+    followed_ = className;
+  }
+}
+
+const ClientWindow* DesktopModel::client(xcb_window_t window) const {
+  const Window* w = find(window);
+  return w != nullptr && w->isClient && w->placementKnown ? &w->properties : nullptr;
+}
+
+std::optional<RootGeometry> DesktopModel::rootGeometry(xcb_window_t window) const {
+  const Window* client = find(window);
+  if (client == nullptr || !client->isClient) {
+    return std::nullopt;
+  }
+  RootGeometry g{
+      0, 0, client->placement.width, client->placement.height, client->placement.border, true};
+  xcb_window_t at = window;
+  for (int depth = 0; depth < maxDepth; ++depth) {
+    const Window* w = find(at);
+    if (w == nullptr || !w->placementKnown) {
+      return std::nullopt;
+    }
+    // The window's inner corner: its outer corner from its parent's inner corner, plus the
+    // border.
+    g.x += std::int64_t{w->placement.x} + w->placement.border;
+    g.y += std::int64_t{w->placement.y} + w->placement.border;
+    g.viewable = g.viewable && w->placement.mapped;
+    if (isRoot(w->placement.parent)) {
+      return g;
+    }
+    at = w->placement.parent;
+  }
+  return std::nullopt;
+}
+
+std::vector<xcb_window_t> DesktopModel::clients() const {
+  std::vector<xcb_window_t> result;
+  for (const auto& [id, w] : windows_) {
+    if (w.isClient && w.placementKnown) {
+      result.push_back(id);
+    }
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+DesktopModel::Window* DesktopModel::find(xcb_window_t window) {
+  const auto at = windows_.find(window);
+  return at == windows_.end() ? nullptr : &at->second;
+}
+
+const DesktopModel::Window* DesktopModel::find(xcb_window_t window) const {
+  const auto at = windows_.find(window);
+  return at == windows_.end() ? nullptr : &at->second;
+}
+
+bool DesktopModel::runBatches() {
+  for (int i = 0; i < maxBatchesPerUpdate; ++i) {
+    if (structureChanged_) {
+      collectUnused();
+    }
+    Batch batch;
+    addRequests(batch);
+    if (batch.empty()) {
+      break;
+    }
+    if (!connection_->roundTrip()) {
+      return false;
+    }
+    takeReplies(batch);
+  }
+  if (structureChanged_) {
+    collectUnused();
+  }
+  // Requests without replies (windows no longer followed) go out without a wait.
+  if (unflushed_) {
+    unflushed_ = false;
+    return connection_->flush();
+  }
+  return true;
+}
+
+void DesktopModel::addRequests(Batch& batch) {
+  xcb_connection_t* c = connection_->get();
+  const xcb_window_t root = connection_->root();
+  const auto& atoms = connection_->atoms();
+
+  const struct {
+    RootProperty property;
+    xcb_atom_t atom;
+    xcb_atom_t type;
+    std::uint32_t values;
+  } rootProperties[] = {
+      {RootProperty::clientList, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, maxListedWindows},
+      {RootProperty::stackingList, atoms._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW,
+       maxListedWindows},
+      {RootProperty::activeWindow, atoms._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1},
+      {RootProperty::currentDesktop, atoms._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1},
+      {RootProperty::workAreas, atoms._NET_WORKAREA, XCB_ATOM_CARDINAL, maxPropertyValues},
+  };
+  for (const auto& p : rootProperties) {
+    const auto index = static_cast<std::size_t>(p.property);
+    if (!rootStale_[index]) {
+      continue;
+    }
+    rootStale_[index] = false;
+    WindowList* list = p.property == RootProperty::clientList     ? &clientList_
+                       : p.property == RootProperty::stackingList ? &stackingList_
+                                                                  : nullptr;
+    const std::uint32_t offset = list != nullptr ? list->tailFrom.value_or(0) : 0;
+    const auto cookie = xcb_get_property(c, 0, root, p.atom, p.type, offset, p.values);
+    rootReadAt_[index] = cookie.sequence;
+    batch.root.push_back({p.property, cookie, offset != 0});
+  }
+  if (monitorsStale_) {
+    monitorsStale_ = false;
+    batch.monitors.emplace(*connection_);
+  }
+  if (rootSizeStale_) {
+    rootSizeStale_ = false;
+    batch.rootGeometry = xcb_get_geometry(c, root);
+  }
+
+  while (!toRead_.empty() && batch.placements.size() < windowsPerBatch) {
+    const xcb_window_t id = toRead_.back();
+    toRead_.pop_back();
+    Window* w = find(id);
+    if (w == nullptr || !w->readAgain) {
+      continue;
+    }
+    w->readAgain = false;
+    std::uint32_t sequence = 0;
+    if (w->isClient || w->selected) {
+      const std::uint32_t mask = w->isClient ? clientEvents : aroundEvents;
+      sequence = xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask).sequence;
+      w->selected = true;
+    }
+    const auto geometry = xcb_get_geometry(c, id);
+    batch.placements.push_back({id, sequence != 0 ? sequence : geometry.sequence, geometry,
+                                xcb_get_window_attributes(c, id), xcb_query_tree(c, id)});
+    if (w->isClient) {
+      for (std::size_t p = 0; p < propertyCount; ++p) {
+        w->stale[p] = true;
+        w->whole[p] = false;
+      }
+      toReread_.push_back(id);
+    }
+  }
+
+  std::size_t wholeReads = 0;
+  std::vector<xcb_window_t> later;
+  while (!toReread_.empty() && batch.properties.size() < propertyReadsPerBatch) {
+    const xcb_window_t id = toReread_.back();
+    toReread_.pop_back();
+    Window* w = find(id);
+    if (w == nullptr || !w->isClient) {
+      continue;
+    }
+    const struct {
+      Property property;
+      xcb_atom_t atom;
+      xcb_atom_t type;
+      std::uint32_t values;
+    } properties[] = {
+        {Property::wmClass, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, firstClassValues},
+        {Property::pid, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1},
+        {Property::type, atoms._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, firstAtomValues},
+        {Property::state, atoms._NET_WM_STATE, XCB_ATOM_ATOM, firstAtomValues},
+        {Property::extents, atoms._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4},
+    };
+    bool deferred = false;
+    for (const auto& p : properties) {
+      const auto index = static_cast<std::size_t>(p.property);
+      if (!w->stale[index]) {
+        continue;
+      }
+      const bool whole = w->whole[index];
+      if (whole && wholeReads == wholeReadsPerBatch) {
+        deferred = true;
+        continue;
+      }
+      wholeReads += whole ? 1 : 0;
+      w->stale[index] = false;
+      const std::uint32_t values = whole ? lengthInValues(maxPropertyBytes) : p.values;
+      const auto cookie = xcb_get_property(c, 0, id, p.atom, p.type, 0, values);
+      w->readAt[index] = cookie.sequence;
+      batch.properties.push_back({id, p.property, p.type, cookie, whole});
+    }
+    if (deferred) {
+      later.push_back(id);
+    }
+  }
+  toReread_.insert(toReread_.end(), later.begin(), later.end());
+}
+
+void DesktopModel::takeReplies(Batch& batch) {
+  xcb_connection_t* c = connection_->get();
+  bool listsRead = false;
+  for (const auto& r : batch.root) {
+    const auto reply = takeReply(xcb_get_property_reply(c, r.cookie, nullptr));
+    applyRootProperty(r.property, reply.get(), r.tail);
+    listsRead = listsRead || r.property == RootProperty::clientList ||
+                r.property == RootProperty::stackingList ||
+                r.property == RootProperty::activeWindow;
+  }
+  if (batch.monitors) {
+    monitors_ = batch.monitors->monitors();
+  }
+  if (batch.rootGeometry) {
+    const auto reply = takeReply(xcb_get_geometry_reply(c, *batch.rootGeometry, nullptr));
+    rootSize_.reset();
+    if (reply) {
+      rootSize_.emplace(reply->width, reply->height);
+    }
+  }
+
+  for (const auto& r : batch.placements) {
+    const auto geometry = takeReply(xcb_get_geometry_reply(c, r.geometry, nullptr));
+    const auto attributes = takeReply(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+    const auto tree = takeReply(xcb_query_tree_reply(c, r.tree, nullptr));
+    Window* w = find(r.window);
+    if (w == nullptr) {
+      continue;
+    }
+    if (!geometry || !attributes || !tree) {
+      // Gone, or never a window: kept out of the model until a list names it again.
+      forget(r.window);
+      continue;
+    }
+    // A window that moved to another parent may leave windows around it unused.
+    structureChanged_ =
+        structureChanged_ || (w->placementKnown && w->placement.parent != tree->parent);
+    w->placement = {tree->parent,
+                    geometry->x,
+                    geometry->y,
+                    geometry->width,
+                    geometry->height,
+                    geometry->border_width,
+                    attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+    w->placedAt = r.sequence;
+    w->placementKnown = true;
+    if (!isRoot(tree->parent)) {
+      if (!w->isClient && !w->selected) {
+        // A window around a client that is not itself on the root: the root's events do not
+        // tell of it, its own do. Selected, then read again.
+        w->selected = true;
+        w->readAgain = true;
+        toRead_.push_back(r.window);
+      }
+      if (find(tree->parent) == nullptr) {
+        windows_[tree->parent].readAgain = true;
+        toRead_.push_back(tree->parent);
+      }
+    }
+  }
+
+  for (const auto& r : batch.properties) {
+    const auto reply = takeReply(xcb_get_property_reply(c, r.cookie, nullptr));
+    Window* w = find(r.window);
+    if (w != nullptr && w->isClient &&
+        w->readAt[static_cast<std::size_t>(r.property)] == r.cookie.sequence) {
+      applyProperty(r.window, *w, r.property, r.type, reply.get(), r.whole);
+    }
+  }
+
+  if (listsRead) {
+    listsChanged();
+  }
+}
+
+void DesktopModel::applyRootProperty(RootProperty property, const xcb_get_property_reply_t* reply,
+                                     bool tail) {
+  const auto index = static_cast<std::size_t>(property);
+  switch (property) {
+    case RootProperty::clientList:
+    case RootProperty::stackingList: {
+      WindowList& list = property == RootProperty::clientList ? clientList_ : stackingList_;
+      const bool stacking = property == RootProperty::stackingList;
+      const Values32 values = values32(reply, XCB_ATOM_WINDOW);
+      const std::uint64_t total = values.size() + (reply != nullptr ? reply->bytes_after / 4 : 0);
+      if (!tail && !values.empty() && total > maxListedWindows) {
+        // Longer than what is kept: its end is read next, from where the kept part starts.
+        list.tailFrom = static_cast<std::uint32_t>(total - maxListedWindows);
+        rootStale_[index] = true;
+        return;
+      }
+      if (tail && (reply == nullptr || values.empty())) {
+        // Shorter by now than where its end was to be read from: read it again from the start.
+        list.tailFrom.reset();
+        rootStale_[index] = true;
+        return;
+      }
+      list.tailFrom.reset();
+      list.windows = uniqueWindows(values, stacking);
+      return;
+    }
+    case RootProperty::activeWindow: {
+      const auto value = firstValue32(reply, XCB_ATOM_WINDOW);
+      activeWindow_ = value ? std::optional<xcb_window_t>(*value) : std::nullopt;
+      return;
+    }
+    case RootProperty::currentDesktop:
+      currentDesktop_ = firstValue32(reply, XCB_ATOM_CARDINAL);
+      return;
+    case RootProperty::workAreas: {
+      const Values32 values = values32(reply, XCB_ATOM_CARDINAL);
+      workAreas_.resize(values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        workAreas_[i] = values[i];
+      }
+      return;
+    }
+    case RootProperty::count:
+      return;
+  }
+}
+
+void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property property,
+                                 xcb_atom_t expectedType, const xcb_get_property_reply_t* reply,
+                                 bool whole) {
+  const auto index = static_cast<std::size_t>(property);
+  const auto& atoms = connection_->atoms();
+  // Cut short by the first read's length (of the type asked for: another type gives no
+  // value at all): read whole next.
+  const bool cut =
+      !whole && reply != nullptr && reply->type == expectedType && reply->bytes_after > 0;
+  ClientWindow& p = w.properties;
+  switch (property) {
+    case Property::wmClass: {
+      const auto name = wholeWmClassName(reply);
+      if (!name && cut) {
+        break;
+      }
+      p.className.reset();
+      if (name && name->size() <= maxClassBytes) {
+        p.className.emplace(*name);
+      }
+      return;
+    }
+    case Property::pid:
+      p.pid = firstValue32(reply, XCB_ATOM_CARDINAL);
+      return;
+    case Property::type:
+      if (cut) {
+        break;
+      }
+      p.typeLayer = typeLayer(atoms, values32(reply, XCB_ATOM_ATOM));
+      return;
+    case Property::state: {
+      if (cut) {
+        break;
+      }
+      const Values32 state = values32(reply, XCB_ATOM_ATOM);
+      p.hidden = state.contains(atoms._NET_WM_STATE_HIDDEN);
+      p.above = state.contains(atoms._NET_WM_STATE_ABOVE);
+      return;
+    }
+    case Property::extents: {
+      const Values32 listed = values32(reply, XCB_ATOM_CARDINAL);
+      p.extents = {0, 0, 0, 0};
+      if (listed.size() == 4 && listed[0] <= maxFrameExtent && listed[1] <= maxFrameExtent &&
+          listed[2] <= maxFrameExtent && listed[3] <= maxFrameExtent) {
+        p.extents = {listed[0], listed[1], listed[2], listed[3]};
+      }
+      return;
+    }
+    case Property::count:
+      return;
+  }
+  // Only a cut read gets here.
+  w.whole[index] = true;
+  w.stale[index] = true;
+  toReread_.push_back(window);
+}
+
+void DesktopModel::listsChanged() {
+  std::unordered_set<xcb_window_t> named;
+  named.reserve(clientList_.windows.size() + stackingList_.windows.size() + 1);
+  named.insert(clientList_.windows.begin(), clientList_.windows.end());
+  named.insert(stackingList_.windows.begin(), stackingList_.windows.end());
+  if (activeWindow_) {
+    named.insert(*activeWindow_);
+  }
+  // None names no window, and the root is no client: its events are selected for the root's
+  // own sake.
+  named.erase(XCB_NONE);
+  named.erase(connection_->root());
+  for (auto& [id, w] : windows_) {
+    if (w.isClient && named.count(id) == 0) {
+      w.isClient = false;
+      structureChanged_ = true;
+    }
+  }
+  for (const xcb_window_t id : named) {
+    Window& w = windows_[id];
+    if (!w.isClient) {
+      // New, or known so far only as a window around a client: read as a client. A window
+      // that is named but gone was forgotten after its read failed, and is tried again here.
+      w.isClient = true;
+      w.readAgain = true;
+      toRead_.push_back(id);
+    }
+  }
+}
+
+void DesktopModel::collectUnused() {
+  structureChanged_ = false;
+  std::unordered_set<xcb_window_t> needed;
+  for (const auto& [id, w] : windows_) {
+    if (!w.isClient) {
+      continue;
+    }
+    xcb_window_t at = id;
+    for (int depth = 0; depth < maxDepth && !isRoot(at) && needed.insert(at).second; ++depth) {
+      const Window* around = find(at);
+      if (around == nullptr || !around->placementKnown) {
+        break;
+      }
+      at = around->placement.parent;
+    }
+  }
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    // A window waiting for its first read is kept: it was asked for.
+    if (needed.count(it->first) != 0 || (it->second.readAgain && !it->second.placementKnown)) {
+      ++it;
+      continue;
+    }
+    if (it->second.selected) {
+      // Its events are no longer wanted. The window may be gone: an error then comes as an
+      // event, and is passed over.
+      const std::uint32_t none = 0;
+      xcb_change_window_attributes(connection_->get(), it->first, XCB_CW_EVENT_MASK, &none);
+      unflushed_ = true;
+    }
+    it = windows_.erase(it);
+  }
+}
+
+void DesktopModel::forget(xcb_window_t window) {
+  windows_.erase(window);
+  structureChanged_ = true;
+}
+
+void DesktopModel::drainEvents() {
+  // Bounded, so that a client flooding the server with changes cannot hold the tick: what is
+  // left is taken at the next update.
+  for (int i = 0; i < 100000; ++i) {
+    const auto event = connection_->pollEvent();
+    if (!event) {
+      return;
+    }
+    handleEvent(*event);
+  }
+}
+
+void DesktopModel::handleEvent(const xcb_generic_event_t& event) {
+  // Anyone can send any event: only what the server itself reports is believed.
+  if ((event.response_type & 0x80) != 0) {
+    return;
+  }
+  const std::uint8_t type = event.response_type & 0x7f;
+  const std::uint32_t sequence = event.full_sequence;
+  switch (type) {
+    case 0: {
+      // An error for a request without a reply: a window selected in a batch was gone by then.
+      const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+      Window* w = find(error.resource_id);
+      if (error.error_code == XCB_WINDOW && w != nullptr && w->selected &&
+          w->placedAt == error.full_sequence) {
+        forget(error.resource_id);
+      }
+      return;
+    }
+    case XCB_PROPERTY_NOTIFY:
+      handlePropertyNotify(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+      return;
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+      if (isRoot(e.window)) {
+        // The root's size changed, or (RandR 1.5) its monitors did: both are read again.
+        rootSizeStale_ = true;
+        monitorsStale_ = true;
+        return;
+      }
+      handleConfigure(e.window, sequence,
+                      {XCB_NONE, e.x, e.y, e.width, e.height, e.border_width, false});
+      return;
+    }
+    case XCB_GRAVITY_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_gravity_notify_event_t&>(event);
+      Window* w = find(e.window);
+      if (w != nullptr && !before(sequence, w->placedAt)) {
+        w->placement.x = e.x;
+        w->placement.y = e.y;
+      }
+      return;
+    }
+    case XCB_MAP_NOTIFY:
+      handleMapping(reinterpret_cast<const xcb_map_notify_event_t&>(event).window, sequence, true);
+      return;
+    case XCB_UNMAP_NOTIFY:
+      handleMapping(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window, sequence,
+                    false);
+      return;
+    case XCB_DESTROY_NOTIFY:
+      handleDestroy(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window, sequence);
+      return;
+    case XCB_REPARENT_NOTIFY:
+      handleReparent(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
+      return;
+    default:
+      if (randrFirstEvent_ && (type == *randrFirstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                               type == *randrFirstEvent_ + XCB_RANDR_NOTIFY)) {
+        rootSizeStale_ = true;
+        monitorsStale_ = true;
+      }
+      return;
+  }
+}
+
+void DesktopModel::handlePropertyNotify(const xcb_property_notify_event_t& event) {
+  const auto& atoms = connection_->atoms();
+  const auto& generic = reinterpret_cast<const xcb_generic_event_t&>(event);
+  if (isRoot(event.window)) {
+    const struct {
+      xcb_atom_t atom;
+      RootProperty property;
+    } watched[] = {
+        {atoms._NET_CLIENT_LIST, RootProperty::clientList},
+        {atoms._NET_CLIENT_LIST_STACKING, RootProperty::stackingList},
+        {atoms._NET_ACTIVE_WINDOW, RootProperty::activeWindow},
+        {atoms._NET_CURRENT_DESKTOP, RootProperty::currentDesktop},
+        {atoms._NET_WORKAREA, RootProperty::workAreas},
+    };
+    for (const auto& w : watched) {
+      const auto index = static_cast<std::size_t>(w.property);
+      if (w.atom == event.atom && !before(generic.full_sequence, rootReadAt_[index])) {
+        rootStale_[index] = true;
+        // A list read in two parts starts again from its start.
+        if (w.property == RootProperty::clientList) {
+          clientList_.tailFrom.reset();
+        } else if (w.property == RootProperty::stackingList) {
+          stackingList_.tailFrom.reset();
+        }
+      }
+    }
+    return;
+  }
+  Window* w = find(event.window);
+  if (w == nullptr || !w->isClient) {
+    return;
+  }
+  const struct {
+    xcb_atom_t atom;
+    Property property;
+  } watched[] = {
+      {XCB_ATOM_WM_CLASS, Property::wmClass},        {atoms._NET_WM_PID, Property::pid},
+      {atoms._NET_WM_WINDOW_TYPE, Property::type},   {atoms._NET_WM_STATE, Property::state},
+      {atoms._NET_FRAME_EXTENTS, Property::extents},
+  };
+  for (const auto& p : watched) {
+    const auto index = static_cast<std::size_t>(p.property);
+    if (p.atom == event.atom && !before(generic.full_sequence, w->readAt[index])) {
+      if (!w->stale[index]) {
+        w->stale[index] = true;
+        toReread_.push_back(event.window);
+      }
+      w->whole[index] = false;
+    }
+  }
+}
+
+void DesktopModel::handleConfigure(xcb_window_t window, std::uint32_t sequence,
+                                   const Placement& placement) {
+  Window* w = find(window);
+  if (w == nullptr || before(sequence, w->placedAt)) {
+    return;
+  }
+  w->placement.x = placement.x;
+  w->placement.y = placement.y;
+  w->placement.width = placement.width;
+  w->placement.height = placement.height;
+  w->placement.border = placement.border;
+}
+
+void DesktopModel::handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped) {
+  Window* w = find(window);
+  if (w != nullptr && !before(sequence, w->placedAt)) {
+    w->placement.mapped = mapped;
+  }
+}
+
+void DesktopModel::handleDestroy(xcb_window_t window, std::uint32_t sequence) {
+  Window* w = find(window);
+  if (w != nullptr && !before(sequence, w->placedAt)) {
+    // The id may be given to a new window: it is selected again when a list names it.
+    forget(window);
+  }
+}
+
+void DesktopModel::handleReparent(const xcb_reparent_notify_event_t& event) {
+  const std::uint32_t sequence = reinterpret_cast<const xcb_generic_event_t&>(event).full_sequence;
+  Window* w = find(event.window);
+  if (w == nullptr || before(sequence, w->placedAt)) {
+    return;
+  }
+  w->placement.parent = event.parent;
+  w->placement.x = event.x;
+  w->placement.y = event.y;
+  structureChanged_ = true;
+  if (isRoot(event.parent)) {
+    return;
+  }
+  if (!w->isClient && !w->selected) {
+    // Moved off the root: the root no longer tells of it.
+    w->selected = true;
+    if (!w->readAgain) {
+      w->readAgain = true;
+      toRead_.push_back(event.window);
+    }
+  }
+  Window& parent = windows_[event.parent];
+  if (!parent.placementKnown && !parent.readAgain) {
+    parent.readAgain = true;
+    toRead_.push_back(event.parent);
+  }
+}
+
+}  // namespace sf::platform::x11

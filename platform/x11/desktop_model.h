@@ -1,0 +1,214 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rect.h"
+#include "platform/x11/connection.h"
+
+namespace sf::platform::x11 {
+
+// How often the model reads again, whatever the events said, the root's properties, the
+// monitors and the windows of the application the desktop was last asked about: an event
+// that was missed would otherwise leave the model wrong for good.
+inline constexpr std::chrono::seconds safetyNetInterval{5};
+
+// The most windows taken from one of the root's client lists. A longer list is cut at its
+// start: the stacking list runs bottom to top, so what is kept are the front-most windows;
+// the client list runs from the oldest window to the newest.
+inline constexpr std::uint32_t maxListedWindows = 65536;
+
+// The longest property read whole (WM_CLASS, _NET_WM_STATE, _NET_WM_WINDOW_TYPE): a bound on
+// what another client can make this process allocate. Beyond it a property is read as far as
+// the bound.
+inline constexpr std::uint32_t maxPropertyBytes = 1 << 20;
+
+// The longest WM_CLASS class kept. Bundle identifiers are far shorter; a longer class names
+// no application.
+inline constexpr std::size_t maxClassBytes = 4096;
+
+// The most windows whose properties are asked for in one batch: the first read of a crowded
+// desktop holds the replies of one batch at a time, not of every window.
+inline constexpr std::size_t windowsPerBatch = 128;
+
+// What the desktop knows about one client window (one named by the root's lists or its
+// active window), kept up to date from the server's events.
+struct ClientWindow {
+  std::optional<std::string> className;  // WM_CLASS's second string
+  std::optional<std::uint32_t> pid;      // _NET_WM_PID
+  // The layer that _NET_WM_WINDOW_TYPE gives (the first type known here decides); nothing for
+  // a desktop window.
+  std::optional<std::int64_t> typeLayer{0};
+  bool hidden = false;  // _NET_WM_STATE_HIDDEN
+  bool above = false;   // _NET_WM_STATE_ABOVE
+  // _NET_FRAME_EXTENTS: left, right, top, bottom; zeros when absent or unusable.
+  std::array<std::uint32_t, 4> extents{0, 0, 0, 0};
+
+  friend bool operator==(const ClientWindow&, const ClientWindow&) = default;
+};
+
+// Where a window is and whether it is mapped, as its parent sees it.
+struct Placement {
+  xcb_window_t parent = XCB_NONE;
+  std::int32_t x = 0;  // the outer corner (border included), from the parent's inner corner
+  std::int32_t y = 0;
+  std::uint32_t width = 0;  // inside the border
+  std::uint32_t height = 0;
+  std::uint32_t border = 0;
+  bool mapped = false;
+
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// A client window on the root: its area inside the border in root coordinates, its border,
+// and whether it and every window around it are mapped.
+struct RootGeometry {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t border = 0;
+  bool viewable = false;
+
+  friend bool operator==(const RootGeometry&, const RootGeometry&) = default;
+};
+
+// The desktop as the follower asks about it: the root's EWMH properties, its size, the RandR
+// monitors, and for every client window its properties and the placement of it and of each
+// window around it (the window manager's frames), up to the root.
+//
+// Every window is selected for the events that change what is kept of it in the same batch
+// that reads it, so no change between the read and the selection is lost; each event makes the
+// model read again only what it changed (a property), or changes the model by itself (a
+// window moved, mapped, reparented, destroyed). An event older than the read it would change
+// is passed over: sequence numbers order them.
+class DesktopModel {
+ public:
+  // Selects the root's events and reads everything; the safety net's interval runs from
+  // `now`. False when the connection broke or the server did not answer in time.
+  bool start(Connection& connection, std::chrono::steady_clock::time_point now);
+
+  // Applies the events that have arrived and reads what they made stale; with nothing new,
+  // sends no request and waits for nothing. False when the connection broke or a read timed
+  // out; the model is then unusable.
+  bool update(std::chrono::steady_clock::time_point now);
+
+  // The application whose windows the safety net reads again (the one last asked about).
+  void follow(std::string_view className);
+
+  const xcb_ewmh_connection_t& atoms() const { return connection_->atoms(); }
+
+  // The root's lists, each window once in the order listed; empty when absent or not a list
+  // of windows.
+  const std::vector<xcb_window_t>& clientList() const { return clientList_.windows; }
+  const std::vector<xcb_window_t>& stackingList() const { return stackingList_.windows; }
+  std::optional<xcb_window_t> activeWindow() const { return activeWindow_; }
+  std::optional<std::uint32_t> currentDesktop() const { return currentDesktop_; }
+  // _NET_WORKAREA's values; empty when absent or not CARDINALs.
+  const std::vector<std::uint32_t>& workAreas() const { return workAreas_; }
+  // The root window's size; nothing when it could not be read.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize() const { return rootSize_; }
+  // The RandR monitors in root coordinates, the primary one first; empty without RandR 1.5.
+  const std::vector<Rect>& monitors() const { return monitors_; }
+
+  // A client window named by the lists or the active window; nothing for one that is gone
+  // or was never a window.
+  const ClientWindow* client(xcb_window_t window) const;
+  // Where a client window is on the root; nothing when the model does not know it whole.
+  std::optional<RootGeometry> rootGeometry(xcb_window_t window) const;
+
+  // The known clients, for comparing models.
+  std::vector<xcb_window_t> clients() const;
+
+ private:
+  enum class Property : std::uint8_t { wmClass, pid, type, state, extents, count };
+  enum class RootProperty : std::uint8_t {
+    clientList,
+    stackingList,
+    activeWindow,
+    currentDesktop,
+    workAreas,
+    count
+  };
+  static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::count);
+  static constexpr std::size_t rootPropertyCount = static_cast<std::size_t>(RootProperty::count);
+
+  // A window the model keeps: a client, or a window around one.
+  struct Window {
+    Placement placement;
+    std::uint32_t placedAt = 0;  // sequence of the read the placement came from
+    bool placementKnown = false;
+    bool selected = false;  // selected for its own structure events
+    bool isClient = false;
+    ClientWindow properties;
+    std::array<std::uint32_t, propertyCount> readAt{};  // sequence of each property's read
+    std::array<bool, propertyCount> stale{};            // to be read again
+    std::array<bool, propertyCount> whole{};            // to be read whole (it was long)
+    bool readAgain = false;  // the whole window to be read again (new, or the safety net)
+  };
+
+  struct WindowList {
+    std::vector<xcb_window_t> windows;
+    std::optional<std::uint32_t> tailFrom;  // a long list's tail still to be read
+  };
+
+  struct Batch;
+
+  bool runBatches();
+  void drainEvents();
+  void handleEvent(const xcb_generic_event_t& event);
+  void handlePropertyNotify(const xcb_property_notify_event_t& event);
+  void handleConfigure(xcb_window_t window, std::uint32_t sequence, const Placement& placement);
+  void handleDestroy(xcb_window_t window, std::uint32_t sequence);
+  void handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped);
+  void handleReparent(const xcb_reparent_notify_event_t& event);
+
+  void addRequests(Batch& batch);
+  void takeReplies(Batch& batch);
+  void applyRootProperty(RootProperty property, const xcb_get_property_reply_t* reply, bool tail);
+  void applyProperty(xcb_window_t window, Window& w, Property property, xcb_atom_t expectedType,
+                     const xcb_get_property_reply_t* reply, bool whole);
+  void listsChanged();
+  void collectUnused();
+  void forget(xcb_window_t window);
+
+  Window* find(xcb_window_t window);
+  const Window* find(xcb_window_t window) const;
+  bool isRoot(xcb_window_t window) const { return window == connection_->root(); }
+
+  Connection* connection_ = nullptr;
+  std::optional<std::uint8_t> randrFirstEvent_;
+
+  WindowList clientList_;
+  WindowList stackingList_;
+  std::optional<xcb_window_t> activeWindow_;
+  std::optional<std::uint32_t> currentDesktop_;
+  std::vector<std::uint32_t> workAreas_;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize_;
+  std::vector<Rect> monitors_;
+
+  std::array<std::uint32_t, rootPropertyCount> rootReadAt_{};
+  std::array<bool, rootPropertyCount> rootStale_{};
+  bool monitorsStale_ = false;
+  bool rootSizeStale_ = false;
+
+  std::unordered_map<xcb_window_t, Window> windows_;
+  bool structureChanged_ = false;       // windows came or went: look for ones no longer needed
+  std::vector<xcb_window_t> toRead_;    // windows to select and read (readAgain)
+  std::vector<xcb_window_t> toReread_;  // clients with stale properties
+  bool unflushed_ = false;              // requests without replies not yet sent
+
+  std::string followed_;
+  std::chrono::steady_clock::time_point lastSafetyNet_;
+};
+
+}  // namespace sf::platform::x11

@@ -1,0 +1,297 @@
+// The X11 desktop's model against what the server says: after scripted and random changes it
+// holds what a fresh read gives, window for window, and while nothing changes it asks the
+// server nothing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "platform/x11/applications.h"
+#include "platform/x11/desktop_model.h"
+#include "platform/x11/round_trip_counter.h"
+#include "platform/x11/screens.h"
+#include "platform/x11/window_list.h"
+#include "support/desktop_session.h"
+
+namespace sf::test {
+
+using namespace std::chrono_literals;
+namespace {
+
+namespace x11 = platform::x11;
+using Clock = std::chrono::steady_clock;
+
+// Everything the model holds, for comparing two models.
+struct ModelState {
+  std::vector<xcb_window_t> clientList;
+  std::vector<xcb_window_t> stackingList;
+  std::optional<xcb_window_t> activeWindow;
+  std::optional<std::uint32_t> currentDesktop;
+  std::vector<std::uint32_t> workAreas;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize;
+  std::vector<Rect> monitors;
+  std::map<xcb_window_t, std::pair<x11::ClientWindow, std::optional<x11::RootGeometry>>> windows;
+
+  friend bool operator==(const ModelState&, const ModelState&) = default;
+};
+
+ModelState stateOf(const x11::DesktopModel& model) {
+  ModelState s{
+      model.clientList(), model.stackingList(), model.activeWindow(), model.currentDesktop(),
+      model.workAreas(),  model.rootSize(),     model.monitors(),     {}};
+  for (const xcb_window_t w : model.clients()) {
+    s.windows.emplace(w, std::make_pair(*model.client(w), model.rootGeometry(w)));
+  }
+  return s;
+}
+
+std::string describe(const ModelState& s) {
+  std::ostringstream out;
+  out << "clients " << s.clientList.size() << ", stacking";
+  for (const auto w : s.stackingList) {
+    out << " " << w;
+  }
+  out << ", active " << (s.activeWindow ? std::to_string(*s.activeWindow) : "-") << ", desktop "
+      << s.currentDesktop.value_or(999) << ", work areas " << s.workAreas.size() << ", monitors "
+      << s.monitors.size() << "\n";
+  for (const auto& [w, state] : s.windows) {
+    const auto& [c, g] = state;
+    out << "  " << w << " class " << c.className.value_or("-") << " pid "
+        << (c.pid ? std::to_string(*c.pid) : "-") << " layer "
+        << (c.typeLayer ? std::to_string(*c.typeLayer) : "desktop") << (c.hidden ? " hidden" : "")
+        << (c.above ? " above" : "") << " extents " << c.extents[0] << "," << c.extents[1] << ","
+        << c.extents[2] << "," << c.extents[3];
+    if (g) {
+      out << " at " << g->x << "," << g->y << " " << g->width << "x" << g->height << " border "
+          << g->border << (g->viewable ? " viewable" : " not viewable");
+    } else {
+      out << " nowhere";
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+// A model on a connection of its own.
+struct Model {
+  explicit Model(Clock::time_point now = Clock::now())
+      : connection(x11::Connection::open(std::getenv("DISPLAY"))) {
+    if (!connection->usable() || !model.start(*connection, now)) {
+      throw std::runtime_error("the model could not read the desktop");
+    }
+  }
+  std::unique_ptr<x11::Connection> connection;
+  x11::DesktopModel model;
+};
+
+// The followed model, brought up to date as a tick would, equals a fresh read of the server.
+// The window manager reacts to a change at a moment of its own, so the two are compared until
+// they agree or the bound (far above openbox's reaction, seconds on a loaded machine) passes.
+// The followed model's clock stands still, so no safety net reads for it.
+void expectSameAsFreshRead(Model& followed, Clock::time_point frozen, const std::string& step) {
+  SCOPED_TRACE(step);
+  ModelState fresh;
+  ModelState kept;
+  bool sameAnswers = false;
+  const bool same = waitUntil([&] {
+    if (!followed.model.update(frozen)) {
+      return false;
+    }
+    Model now;
+    kept = stateOf(followed.model);
+    fresh = stateOf(now.model);
+    // The answers the follower gets are the fresh read's too.
+    sameAnswers = x11::windowList(followed.model) == x11::windowList(now.model) &&
+                  pidsOf(x11::runningApplications(followed.model, settingsClass)) ==
+                      pidsOf(x11::runningApplications(now.model, settingsClass)) &&
+                  x11::frontmostApplication(followed.model) == x11::frontmostApplication(now.model);
+    return kept == fresh;
+  });
+  EXPECT_TRUE(same) << "kept:\n" << describe(kept) << "fresh:\n" << describe(fresh);
+  EXPECT_TRUE(sameAnswers);
+  EXPECT_FALSE(fresh.windows.empty());
+}
+
+TEST(X11DesktopModel, EqualsAFreshReadAfterEveryKindOfChange) {
+  DesktopSession s({.width = 1920});
+  XClient& x = s.client();
+  const auto settings = s.open({"--geometry", "500x400+100+100"});
+  const auto other = s.open({"--class", "org.example.Other", "--count", "2"});
+  const auto pidLess = s.open({"--pid-less", "--geometry", "300x200+600+50"});
+  s.activate(settings.window());
+  const auto frozen = Clock::now();
+  Model followed(frozen);
+  std::optional<AppWindows> dock;
+  xcb_window_t created = XCB_NONE;
+
+  const struct {
+    std::string name;
+    std::function<void()> change;
+  } steps[] = {
+      {"created",
+       [&] {
+         created = x.createWindow({50, 60, 320, 240});
+       }},
+      {"destroyed", [&] { x.destroyWindow(created); }},
+      {"moved", [&] { x.moveFrame(settings.window(), 300, 150); }},
+      {"resized",
+       [&] {
+         x.moveResizeFrame(other.windows[0], {20, 30, 640, 480});
+       }},
+      {"iconified", [&] { x.minimise(settings.window()); }},
+      {"restored and raised", [&] { x.activate(settings.window()); }},
+      {"restacked", [&] { x.activate(other.windows[1]); }},
+      {"class rewritten",
+       [&] {
+         x.setProperty(other.windows[0], "WM_CLASS", "STRING", 8,
+                       bytes("x\0com.apple.systempreferences\0"));
+       }},
+      {"pid rewritten", [&] { x.setProperty32(pidLess.window(), "_NET_WM_PID", "CARDINAL", {7}); }},
+      {"state rewritten",
+       [&] {
+         x.setProperty32(other.windows[1], "_NET_WM_STATE", "ATOM",
+                         {x.atom("_NET_WM_STATE_HIDDEN")});
+       }},
+      {"type rewritten",
+       [&] {
+         x.setProperty32(pidLess.window(), "_NET_WM_WINDOW_TYPE", "ATOM",
+                         {x.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+       }},
+      {"reparented into another client",
+       [&] {
+         xcb_reparent_window(x.get(), other.windows[1], pidLess.window(), 10, 10);
+         x.sync();
+       }},
+      {"monitors changed",
+       [&] {
+         s.setMonitors(
+             {{"*L", "960/254x600/159+0+0", "screen"}, {"R", "960/254x600/159+960+0", "none"}});
+       }},
+      {"monitor removed",
+       [&] {
+         s.session().run({"xrandr", "--delmonitor", "R"});
+       }},
+      {"work area changed",
+       [&] {
+         dock = s.open({"--type", "dock", "--geometry", "1920x40+0+0", "--strut-top", "40"});
+       }},
+      {"work area back", [&] { dock->process->signal(SIGKILL); }},
+      {"client closed", [&] { x.close(settings.window()); }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    expectSameAsFreshRead(followed, frozen, step.name);
+  }
+}
+
+TEST(X11DesktopModel, EqualsAFreshReadWhileClientsAreKilledAtRandom) {
+  DesktopSession s;
+  std::vector<AppWindows> apps;
+  apps.push_back(s.open({"--geometry", "500x400+100+100"}));
+  for (int i = 0; i < 5; ++i) {
+    apps.push_back(s.open({"--class", "org.example.Other", "--count", "3"}));
+  }
+  const auto frozen = Clock::now();
+  Model followed(frozen);
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 30; ++round) {
+    auto& app = apps[random() % apps.size()];
+    switch (random() % 4) {
+      case 0:  // killed: its windows vanish without the window manager's say
+        app.process->signal(SIGKILL);
+        app = s.open({"--class", "org.example.Other", "--count", std::to_string(1 + random() % 3)});
+        break;
+      case 1:
+        s.client().activate(app.window());
+        break;
+      case 2:
+        s.client().moveFrame(app.window(), static_cast<int>(random() % 600),
+                             static_cast<int>(random() % 400));
+        break;
+      default:
+        s.client().minimise(app.window());
+        break;
+    }
+    // The follower ticks while the clients come and go; no look waits for them to settle.
+    if (!followed.model.update(frozen)) {
+      FAIL() << "the model lost its connection";
+    }
+  }
+  expectSameAsFreshRead(followed, frozen, "after the kills");
+}
+
+// One tick of the follower's questions.
+std::size_t askAsATick(const x11::DesktopModel& model) {
+  (void)x11::runningApplications(model, settingsClass);
+  (void)x11::frontmostApplication(model);
+  const Value list = x11::windowList(model);
+  (void)x11::screens(model);
+  (void)x11::screens(model);
+  return list.array() ? list.array()->size() : 0;
+}
+
+TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
+  const struct {
+    bool windowManager;
+    int others;
+  } cases[] = {
+      {true, 0},
+      // Without a window manager, which would take long to manage so many: the test lists
+      // the windows itself.
+      {false, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.others) + " other windows");
+    DesktopSession s({.windowManager = c.windowManager});
+    const auto settings = s.open();
+    if (c.windowManager) {
+      s.activate(settings.window());
+    }
+    std::optional<AppWindows> crowd;
+    if (c.others > 0) {
+      crowd = s.open({"--class", "org.example.Many", "--count", std::to_string(c.others)});
+    }
+    if (!c.windowManager) {
+      std::vector<std::uint32_t> listed(crowd->windows.begin(), crowd->windows.end());
+      listed.push_back(settings.window());
+      s.client().setProperty32(s.client().root(), "_NET_CLIENT_LIST", "WINDOW", listed);
+      s.client().setProperty32(s.client().root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", listed);
+      s.client().setProperty32(s.client().root(), "_NET_ACTIVE_WINDOW", "WINDOW",
+                               {settings.window()});
+    }
+    const auto frozen = Clock::now();
+    Model m(frozen);
+    // Until the window manager is done with what it was doing, a tick may have things to read.
+    ASSERT_TRUE(waitUntil([&] {
+      const auto before = x11::x11BytesSent();
+      return m.model.update(frozen) && x11::x11BytesSent() == before;
+    }));
+    EXPECT_EQ(askAsATick(m.model), static_cast<std::size_t>(1 + c.others));
+
+    const auto roundTrips = x11::x11RoundTrips();
+    const auto bytes = x11::x11BytesSent();
+    for (int tick = 0; tick < 10; ++tick) {
+      letEventsArrive();
+      ASSERT_TRUE(m.model.update(frozen));
+      EXPECT_EQ(askAsATick(m.model), static_cast<std::size_t>(1 + c.others));
+    }
+    EXPECT_EQ(x11::x11RoundTrips(), roundTrips);
+    EXPECT_EQ(x11::x11BytesSent(), bytes);
+
+    // The safety net: once its interval is over, a tick reads the desktop again.
+    m.model.follow(settingsClass);
+    ASSERT_TRUE(m.model.update(frozen + x11::safetyNetInterval));
+    EXPECT_GT(x11::x11RoundTrips(), roundTrips);
+    EXPECT_EQ(stateOf(m.model), stateOf(Model().model));
+  }
+}
+
+}  // namespace
+}  // namespace sf::test
