@@ -13,7 +13,7 @@ bool endStandIn(ChildProcess& process, XClient& client, const std::vector<xcb_wi
   process.wait(timeout);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
-  return client.waitUntilUnlisted(windows, std::max(left, 0ms));
+  return client.waitUntilUnlisted(windows, std::max(left, std::chrono::milliseconds{0}));
 }
 
 }  // namespace sf::test

@@ -20,6 +20,6 @@ namespace sf::test {
 // True then, and when the server is gone; false when the window manager did not let go of
 // them within the timeout.
 bool endStandIn(ChildProcess& process, XClient& client, const std::vector<xcb_window_t>& windows,
-                std::chrono::milliseconds timeout = 10s);
+                std::chrono::milliseconds timeout = std::chrono::seconds{10});
 
 }  // namespace sf::test
