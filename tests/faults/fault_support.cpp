@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/stand_in.h"
+#include "testing/stand_in.h"
 
 namespace sf::test {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/rect.h"
-#include "support/child_process.h"
-#include "support/follower_output.h"
-#include "support/stopped_server.h"
-#include "support/x_client.h"
-#include "support/x_session.h"
+#include "testing/child_process.h"
+#include "testing/follower_output.h"
+#include "testing/stopped_server.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf::test {
 

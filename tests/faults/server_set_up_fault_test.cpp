@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "faults/fault_support.h"
-#include "support/fake_x_server.h"
+#include "testing/fake_x_server.h"
 
 namespace sf::test {
 

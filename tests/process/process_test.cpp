@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "process/follower_process.h"
-#include "support/follower_output.h"
+#include "testing/follower_output.h"
 
 namespace sf::test {
 

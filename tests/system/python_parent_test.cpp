@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 

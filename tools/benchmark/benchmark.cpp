@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/child_process.h"
-#include "support/x_session.h"
+#include "testing/child_process.h"
+#include "testing/x_session.h"
 
 namespace {
 

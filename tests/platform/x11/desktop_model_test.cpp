@@ -16,7 +16,7 @@
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/window_list.h"
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 

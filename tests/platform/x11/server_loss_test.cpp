@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/x11/desktop_model.h"
-#include "support/desktop_session.h"
-#include "support/stopped_server.h"
+#include "testing/desktop_session.h"
+#include "testing/stopped_server.h"
 
 namespace sf::test {
 

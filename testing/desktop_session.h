@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/desktop_factory.h"
-#include "support/child_process.h"
-#include "support/stand_in.h"
-#include "support/x_client.h"
-#include "support/x_session.h"
+#include "testing/child_process.h"
+#include "testing/stand_in.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf {
 inline void PrintTo(const Rect& r, std::ostream* os) {

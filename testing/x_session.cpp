@@ -1,4 +1,4 @@
-#include "support/x_session.h"
+#include "testing/x_session.h"
 
 #include <signal.h>
 #include <sys/socket.h>

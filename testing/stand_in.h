@@ -11,8 +11,8 @@
 #include <chrono>
 #include <vector>
 
-#include "support/child_process.h"
-#include "support/x_client.h"
+#include "testing/child_process.h"
+#include "testing/x_client.h"
 
 namespace sf::test {
 

@@ -1,4 +1,4 @@
-#include "support/x_client.h"
+#include "testing/x_client.h"
 
 #include <poll.h>
 #include <xcb/xcbext.h>

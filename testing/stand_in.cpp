@@ -1,4 +1,4 @@
-#include "support/stand_in.h"
+#include "testing/stand_in.h"
 
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 #include <stdlib.h>
 
