@@ -24,7 +24,8 @@ AppWindows DesktopSession::open(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), SF_SETTINGS_WINDOW);
   auto options = session_->onDisplay(std::move(arguments));
   options.inputFile = "/dev/null";
-  AppWindows app(std::make_unique<ChildProcess>(std::move(options)), client_.get());
+  AppWindows app(std::make_unique<ChildProcess>(std::move(options)),
+                 windowManager_ ? client_.get() : nullptr);
   for (;;) {
     // Generous: under a loaded machine openbox can take seconds to manage a window.
     const auto line = app.process->readLine(30s);

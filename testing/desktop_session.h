@@ -30,8 +30,9 @@ namespace sf::test {
 inline constexpr const char* settingsClass = "com.apple.systempreferences";
 
 // One settings-window process and the windows it opened. It ends with this object: the
-// process is killed, and with a client given, the end waits until the window manager let go
-// of the windows (see endStandIn).
+// process is killed, and with a client given (a session with a window manager gives its
+// own), the end waits until the window manager let go of the windows (see endStandIn). End
+// one before opening the next in its place: the next may be given the same window ids.
 class AppWindows {
  public:
   AppWindows() = default;  // none yet

@@ -204,8 +204,10 @@ TEST(X11DesktopModel, EqualsAFreshReadWhileClientsAreKilledAtRandom) {
   for (int round = 0; round < 30; ++round) {
     auto& app = apps[random() % apps.size()];
     switch (random() % 4) {
-      case 0:  // killed: its windows vanish without the window manager's say
-        app.process->signal(SIGKILL);
+      case 0:
+        // Killed: its windows vanish without the window manager's say. Ended before the next
+        // one opens, which may be given the same window ids.
+        app.end();
         app = s.open({"--class", "org.example.Other", "--count", std::to_string(1 + random() % 3)});
         break;
       case 1:
