@@ -239,6 +239,9 @@ std::size_t askAsATick(const x11::DesktopModel& model) {
   return list.array() ? list.array()->size() : 0;
 }
 
+// Ten updates 50 ms apart: half a second in which the desktop asked for nothing new.
+constexpr int settledAfterQuietUpdates = 10;
+
 TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
   const struct {
     bool windowManager;
@@ -270,10 +273,19 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
     }
     const auto frozen = Clock::now();
     Model m(frozen);
-    // Until the window manager is done with what it was doing, a tick may have things to read.
+    // Until the window manager is done with what it was doing (openbox goes on restacking and
+    // rewriting properties for a while after an activation), a tick may have things to read.
+    // The desktop counts as settled after a stretch of updates that needed no request, longer
+    // than the gaps between the window manager's late changes; one quiet update is not enough.
+    int quietUpdates = 0;
     ASSERT_TRUE(waitUntil([&] {
       const auto before = x11::x11BytesSent();
-      return m.model.update(frozen) && x11::x11BytesSent() == before;
+      if (!m.model.update(frozen)) {
+        return false;
+      }
+      quietUpdates = x11::x11BytesSent() == before ? quietUpdates + 1 : 0;
+      letEventsArrive();
+      return quietUpdates >= settledAfterQuietUpdates;
     }));
     EXPECT_EQ(askAsATick(m.model), static_cast<std::size_t>(1 + c.others));
 
