@@ -102,9 +102,12 @@ if ! $own_display; then
   <desktops><number>1</number></desktops>
 </openbox_config>
 EOF
-  openbox --config-file "$work/rc.xml" 2>"$work/openbox.log" &
+  # Openbox runs its start-up command once it handles events; a window mapped before that,
+  # while it takes on the windows already there, could stay unmanaged. The command's line
+  # goes to the log with openbox's own messages.
+  openbox --config-file "$work/rc.xml" --startup "echo openbox-ready" >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  wait_until 20 "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  wait_until 20 "openbox" grep -qx openbox-ready "$work/openbox.log" ||
     { cat "$work/openbox.log" >&2; exit 1; }
   xsetroot -solid '#4c566a'
 fi

@@ -42,6 +42,5 @@ for kind in "${kinds[@]}"; do
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DSF_SANITIZE="$kind" "${desktop[@]}"
   cmake --build "$build" -j "$jobs"
-  # Up to three runs of a test, as in scripts/test.sh.
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:3
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 done

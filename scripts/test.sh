@@ -14,9 +14,7 @@ fi
 export JOBS=$jobs  # for scripts/sanitize.sh and scripts/fuzz.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-# A test against a real window manager is run up to three times: on a loaded machine openbox
-# now and then fails to take on a new window in time. A test that fails every time fails.
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120 --repeat until-pass:3
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120
 
 # The same tests again under ASan/UBSan (build-asan/) and TSan (build-tsan/), then each fuzz
 # target for 20 s (build-fuzz/).

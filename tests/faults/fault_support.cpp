@@ -1,5 +1,6 @@
 #include "faults/fault_support.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/stand_in.h"
 
 namespace sf::test {
 
@@ -145,6 +148,11 @@ SettingsDesktop::SettingsDesktop(const std::string& geometry)
   if (!active) {
     throw std::runtime_error("openbox did not activate the Settings window");
   }
+}
+
+SettingsDesktop::~SettingsDesktop() {
+  EXPECT_TRUE(endStandIn(*settings_, *client_, {window_}))
+      << "openbox still lists the Settings window after its process ended";
 }
 
 ChildProcess::Options SettingsDesktop::follower(std::vector<std::string> arguments) const {

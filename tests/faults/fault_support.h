@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/rect.h"
-#include "support/child_process.h"
-#include "support/follower_output.h"
-#include "support/stopped_server.h"
-#include "support/x_client.h"
-#include "support/x_session.h"
+#include "testing/child_process.h"
+#include "testing/follower_output.h"
+#include "testing/stopped_server.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf::test {
 
@@ -74,6 +74,9 @@ std::string unusedDisplay();
 class SettingsDesktop {
  public:
   explicit SettingsDesktop(const std::string& geometry = "400x300+100+100");
+  ~SettingsDesktop();  // ends the stand-in as endStandIn does
+  SettingsDesktop(const SettingsDesktop&) = delete;
+  SettingsDesktop& operator=(const SettingsDesktop&) = delete;
 
   XSession& session() { return session_; }
   XClient& client() { return *client_; }

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "faults/fault_support.h"
-#include "support/peak_resident.h"
+#include "testing/peak_resident.h"
 
 namespace sf::test {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "faults/fault_support.h"
-#include "support/fake_x_server.h"
+#include "testing/fake_x_server.h"
 
 namespace sf::test {
 
@@ -120,7 +120,9 @@ TEST_F(FaultsOnX11SetUp, AServerStuckInTheSetUpHoldsNoEndOfTheProcess) {
   }
 
   // The grace period: still there at 9.8 s, gone by the first tick after 10 s (10.3 s) and
-  // 1.7 s slack.
+  // slack: 1.7 s, three times that in the sanitized builds (ThreadSanitizer alone holds every
+  // process 1 s at its exit).
+  const auto gone = started + 10300ms + reactionSlack * 1700ms;
   std::this_thread::sleep_until(started + 9800ms);
   for (auto& run : runs) {
     if (run.end == End::gracePeriod) {
@@ -131,7 +133,7 @@ TEST_F(FaultsOnX11SetUp, AServerStuckInTheSetUpHoldsNoEndOfTheProcess) {
   for (auto& run : runs) {
     if (run.end == End::gracePeriod) {
       SCOPED_TRACE(run.name);
-      EXPECT_EQ(run.follower->wait(leftUntil(started + 12s)), exitedWith(0));
+      EXPECT_EQ(run.follower->wait(leftUntil(gone)), exitedWith(0));
       EXPECT_EQ(run.follower->readLinesUntilEnd(1s), std::vector<std::string>{});
       EXPECT_EQ(run.follower->standardError(), "");
     }

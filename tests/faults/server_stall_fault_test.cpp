@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The server stopped (SIGSTOP) for longer than the 2 s the process waits for an answer. The
-// first read that needs the server then runs out of time, and that is no answer: the panel hides and the process stays, and the
-// placement comes back once the server answers again. A server that dies while it is stopped
-// is gone: the process ends as when Settings is gone.
+// first read that needs the server then runs out of time, and that is no answer: the panel hides
+// and the process stays, and the placement comes back once the server answers again. A server that
+// dies while it is stopped is gone: the process ends as when Settings is gone.
 TEST(FaultsOnX11Stall, ALateServerHidesThePanelUntilItAnswersAndADeadOneEndsTheProcess) {
   const struct {
     const char* name;

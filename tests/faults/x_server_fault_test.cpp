@@ -37,11 +37,14 @@ TEST(FaultsWithoutDisplay, NoXServerGivesTheHiddenEventAndEndsAfterTheGracePerio
     SCOPED_TRACE(displays[i].value_or("DISPLAY unset"));
     EXPECT_TRUE(followers[i]->running());
   }
-  // The first tick after 10 s ends each: by 10.3 s, and 1.7 s slack for a loaded machine.
+  // The first tick after 10 s ends each: by 10.3 s, and 1.7 s slack for a loaded machine,
+  // three times that in the sanitized builds (ThreadSanitizer alone holds every process 1 s
+  // at its exit).
+  const auto gone = started + 10300ms + reactionSlack * 1700ms;
   for (std::size_t i = 0; i < followers.size(); ++i) {
     SCOPED_TRACE(displays[i].value_or("DISPLAY unset"));
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        started + 12s - std::chrono::steady_clock::now());
+        gone - std::chrono::steady_clock::now());
     EXPECT_EQ(followers[i]->wait(std::max(left, 0ms)), exitedWith(0));
     EXPECT_EQ(followers[i]->readLinesUntilEnd(1s), std::vector<std::string>{});
     EXPECT_EQ(followers[i]->standardError(), "");

@@ -12,7 +12,7 @@
 #include "fuzz/checks.h"
 #include "shell/command_line.h"
 #include "shell/start_up.h"
-#include "support/follower_output.h"
+#include "testing/follower_output.h"
 
 namespace sf::fuzz {
 

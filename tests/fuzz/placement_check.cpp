@@ -13,7 +13,7 @@
 #include "follower/placement.h"
 #include "fuzz/checks.h"
 #include "platform/number.h"
-#include "support/follower_output.h"
+#include "testing/follower_output.h"
 
 namespace sf::fuzz {
 

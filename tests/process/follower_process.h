@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "testing/child_process.h"
 
 namespace sf::test {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "process/follower_process.h"
-#include "support/follower_output.h"
+#include "testing/follower_output.h"
 
 namespace sf::test {
 
@@ -138,9 +138,10 @@ TEST_F(FollowerProcessTest, WithoutSettingsEndsAtTheFirstTickAfterTenSeconds) {
 }
 
 TEST_F(FollowerProcessTest, ParentThatStopsReadingEndsTheProcessWithoutASignal) {
-  ChildProcess process(followerOptions(accepted()));
-  process.closeOutput();
-  // The next write fails; the process ends by itself, long before the grace period.
+  auto options = followerOptions(accepted());
+  options.outputUnread = true;
+  ChildProcess process(std::move(options));
+  // Its first write fails; the process ends by itself, long before the grace period.
   EXPECT_EQ(process.wait(5s), exitedWith(0));
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/fake_platform.h"
-#include "support/follower_output.h"
+#include "testing/follower_output.h"
 
 namespace sf {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 
@@ -134,7 +134,7 @@ TEST_F(ProbeOnX11, NamesTheCheckThatHidesThePanel) {
                 R"(,"check":"not frontmost","ends":false,"settingsWindow":null,)"
                 R"("line":{"visible":false}})");
 
-  settings_.process.reset();  // killed: its windows go with its connection
+  settings_.end();  // killed: its windows go with its connection
   ASSERT_TRUE(waitUntil([&] { return !s_.client().viewable(settings_.window()); }));
   EXPECT_EQ(tickLine(::getpid()),
             R"(  "tick": {"parentPid":)" + parent +

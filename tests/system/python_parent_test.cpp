@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 
@@ -119,7 +119,7 @@ TEST_F(PythonParent, HidesThePanelAndReapsTheHelperWhenSettingsQuits) {
   EXPECT_EQ(nextLine(), "helper ready");
   // Room below the window: 8 px under its bottom edge (240 + 8).
   EXPECT_EQ(nextLine(), "show panel at 332,248 size 368x264");
-  settings.process.reset();  // killed: its windows go with its connection
+  settings.end();  // killed: its windows go with its connection
   EXPECT_EQ(nextLine(), "hide panel");
   EXPECT_EQ(nextLine(), "helper ended, status 0");
   expectCleanEnd();

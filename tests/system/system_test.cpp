@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/desktop_session.h"
-#include "support/follower_output.h"
+#include "testing/desktop_session.h"
+#include "testing/follower_output.h"
 
 namespace sf::test {
 

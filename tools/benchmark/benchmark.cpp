@@ -22,7 +22,7 @@
 
 #include "report.h"
 #include "results.h"
-#include "support/child_process.h"
+#include "testing/child_process.h"
 
 namespace {
 

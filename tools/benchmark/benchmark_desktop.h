@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
-#include "support/x_client.h"
-#include "support/x_session.h"
+#include "testing/child_process.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf::benchmark {
 

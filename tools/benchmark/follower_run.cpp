@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "process_cpu.h"
-#include "support/peak_resident.h"
+#include "testing/peak_resident.h"
 
 namespace sf::benchmark {
 

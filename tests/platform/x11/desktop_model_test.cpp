@@ -16,7 +16,7 @@
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/window_list.h"
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 
@@ -204,8 +204,10 @@ TEST(X11DesktopModel, EqualsAFreshReadWhileClientsAreKilledAtRandom) {
   for (int round = 0; round < 30; ++round) {
     auto& app = apps[random() % apps.size()];
     switch (random() % 4) {
-      case 0:  // killed: its windows vanish without the window manager's say
-        app.process->signal(SIGKILL);
+      case 0:
+        // Killed: its windows vanish without the window manager's say. Ended before the next
+        // one opens, which may be given the same window ids.
+        app.end();
         app = s.open({"--class", "org.example.Other", "--count", std::to_string(1 + random() % 3)});
         break;
       case 1:
@@ -236,6 +238,9 @@ std::size_t askAsATick(const x11::DesktopModel& model) {
   (void)x11::screens(model);
   return list.array() ? list.array()->size() : 0;
 }
+
+// Ten updates 50 ms apart: half a second in which the desktop asked for nothing new.
+constexpr int settledAfterQuietUpdates = 10;
 
 TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
   const struct {
@@ -268,10 +273,19 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
     }
     const auto frozen = Clock::now();
     Model m(frozen);
-    // Until the window manager is done with what it was doing, a tick may have things to read.
+    // Until the window manager is done with what it was doing (openbox goes on restacking and
+    // rewriting properties for a while after an activation), a tick may have things to read.
+    // The desktop counts as settled after a stretch of updates that needed no request, longer
+    // than the gaps between the window manager's late changes; one quiet update is not enough.
+    int quietUpdates = 0;
     ASSERT_TRUE(waitUntil([&] {
       const auto before = x11::x11BytesSent();
-      return m.model.update(frozen) && x11::x11BytesSent() == before;
+      if (!m.model.update(frozen)) {
+        return false;
+      }
+      quietUpdates = x11::x11BytesSent() == before ? quietUpdates + 1 : 0;
+      letEventsArrive();
+      return quietUpdates >= settledAfterQuietUpdates;
     }));
     EXPECT_EQ(askAsATick(m.model), static_cast<std::size_t>(1 + c.others));
 

@@ -7,7 +7,7 @@
 
 #include "platform/x11/desktop_model.h"
 #include "platform/x11/layers.h"
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 namespace {

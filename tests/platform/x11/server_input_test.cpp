@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/x11/window_list.h"
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 namespace {

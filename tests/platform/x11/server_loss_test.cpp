@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/x11/desktop_model.h"
-#include "support/desktop_session.h"
-#include "support/stopped_server.h"
+#include "testing/desktop_session.h"
+#include "testing/stopped_server.h"
 
 namespace sf::test {
 
@@ -64,12 +64,11 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   // A server on another display: the desktop connects to it at its next query.
   XSession second;
   ::setenv("DISPLAY", second.display().c_str(), 1);
-  AppWindows again{std::make_unique<ChildProcess>([&] {
-                     auto options = second.onDisplay({SF_SETTINGS_WINDOW});
-                     options.inputFile = "/dev/null";
-                     return options;
-                   }()),
-                   {}};
+  AppWindows again(std::make_unique<ChildProcess>([&] {
+    auto options = second.onDisplay({SF_SETTINGS_WINDOW});
+    options.inputFile = "/dev/null";
+    return options;
+  }()));
   ASSERT_TRUE(waitUntil([&] {
     return pidsOf(first.desktop().runningApplications(settingsClass)) ==
            std::vector<platform::ProcessId>{again.pid()};

@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include "platform/x11/window_list.h"
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 namespace sf::test {
 

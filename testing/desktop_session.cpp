@@ -1,4 +1,4 @@
-#include "support/desktop_session.h"
+#include "testing/desktop_session.h"
 
 #include <stdlib.h>
 
@@ -24,7 +24,8 @@ AppWindows DesktopSession::open(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), SF_SETTINGS_WINDOW);
   auto options = session_->onDisplay(std::move(arguments));
   options.inputFile = "/dev/null";
-  AppWindows app{std::make_unique<ChildProcess>(std::move(options)), {}};
+  AppWindows app(std::make_unique<ChildProcess>(std::move(options)),
+                 windowManager_ ? client_.get() : nullptr);
   for (;;) {
     // Generous: under a loaded machine openbox can take seconds to manage a window.
     const auto line = app.process->readLine(30s);
@@ -54,6 +55,24 @@ AppWindows DesktopSession::open(std::vector<std::string> arguments) {
     }
   }
   return app;
+}
+
+AppWindows& AppWindows::operator=(AppWindows&& other) noexcept {
+  if (this != &other) {
+    end();
+    process = std::move(other.process);
+    windows = std::move(other.windows);
+    client_ = other.client_;
+  }
+  return *this;
+}
+
+void AppWindows::end() {
+  if (process && client_ != nullptr) {
+    EXPECT_TRUE(endStandIn(*process, *client_, windows))
+        << "the window manager still lists the windows of an ended settings-window";
+  }
+  process.reset();
 }
 
 void DesktopSession::setMonitors(const std::vector<std::vector<std::string>>& monitors) {

@@ -1,4 +1,4 @@
-#include "support/child_process.h"
+#include "testing/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,7 +74,8 @@ void check(int result, const char* what) {
 }  // namespace
 
 ChildProcess::ChildProcess(Options options) {
-  // A child that stopped reading must make write() fail, not kill the test.
+  // A child that stopped reading must make write() fail, not kill the test. The child gets
+  // the default action back, as from any parent that did not ask for more.
   ::signal(SIGPIPE, SIG_IGN);
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
@@ -87,6 +88,9 @@ ChildProcess::ChildProcess(Options options) {
       }
     }
     throw std::runtime_error("pipe failed");
+  }
+  if (options.outputUnread) {
+    closeFd(out[0]);  // before the child can write anything
   }
   posix_spawn_file_actions_t actions;
   check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
@@ -103,6 +107,14 @@ ChildProcess::ChildProcess(Options options) {
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   }
 
+  posix_spawnattr_t attributes;
+  check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
   std::vector<char*> argv;
   for (auto& a : options.arguments) {
     argv.push_back(a.data());
@@ -117,8 +129,9 @@ ChildProcess::ChildProcess(Options options) {
 
   const int spawned =
       ::posix_spawnp(&pid_, options.program ? options.program->c_str() : argv.front(), &actions,
-                     nullptr, argv.data(), envp.data());
+                     &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   for (int fd : {in[0], out[1], err[1]}) {
     if (fd >= 0) {
       ::close(fd);

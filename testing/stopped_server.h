@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "support/child_process.h"
+#include "testing/child_process.h"
 
 namespace sf::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "testing/child_process.h"
 
 namespace sf::test {
 

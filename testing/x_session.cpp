@@ -1,10 +1,11 @@
-#include "support/x_session.h"
+#include "testing/x_session.h"
 
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include "support/x_client.h"
+#include <utility>
 
 namespace sf::test {
 
@@ -42,9 +42,18 @@ constexpr const char* openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-// Runs the program with standard error appended to the session's log file.
-ChildProcess::Options logged(std::vector<std::string> arguments, const std::string& log) {
-  arguments.insert(arguments.begin(), {"sh", "-c", "exec \"$@\" 2>>\"$SF_X_SESSION_LOG\"", "sh"});
+// What openbox's start-up command writes once openbox handles events.
+constexpr const char* windowManagerReady = "openbox-ready";
+
+enum class LoggedStreams { error, outputAndError };
+
+// Runs the program with standard error, or both output streams, appended to the session's
+// log file.
+ChildProcess::Options logged(std::vector<std::string> arguments, const std::string& log,
+                             LoggedStreams streams = LoggedStreams::error) {
+  const char* script = streams == LoggedStreams::error ? "exec \"$@\" 2>>\"$SF_X_SESSION_LOG\""
+                                                       : "exec \"$@\" >>\"$SF_X_SESSION_LOG\" 2>&1";
+  arguments.insert(arguments.begin(), {"sh", "-c", script, "sh"});
   return {.arguments = std::move(arguments), .environment = {{"SF_X_SESSION_LOG", log}}};
 }
 
@@ -96,22 +105,21 @@ XSession::XSession(Options options) {
 void XSession::startWindowManager() {
   const std::string config = directory_.path() + "/rc.xml";
   std::ofstream(config) << openboxConfig;
-  auto wmOptions = logged({"openbox", "--sm-disable", "--config-file", config},
-                          directory_.path() + "/session.log");
+  // Openbox runs its start-up command after it took over the screen and took on the windows
+  // that were there, just before it starts handling events. The properties it publishes say
+  // less: openbox sets them before that scan, and a window mapped during the scan is left
+  // unmanaged until some other event arrives. The command's line lands in the log with
+  // openbox's own messages, which go to its standard output.
+  auto wmOptions = logged({"openbox", "--sm-disable", "--config-file", config, "--startup",
+                           "echo " + std::string(windowManagerReady)},
+                          directory_.path() + "/session.log", LoggedStreams::outputAndError);
   wmOptions.environment.emplace_back("DISPLAY", display_);
   wmOptions.inputFile = "/dev/null";
   windowManager_ = std::make_unique<ChildProcess>(std::move(wmOptions));
-
-  // The window manager is up once the root names its check window and that window names
-  // itself (EWMH), which openbox does after it took over the screen.
-  XClient client(display_);
-  const auto up = [&] {
-    const auto check = client.property32(client.root(), "_NET_SUPPORTING_WM_CHECK");
-    return check.size() == 1 &&
-           client.property32(check.front(), "_NET_SUPPORTING_WM_CHECK") == check &&
-           !client.property32(client.root(), "_NET_WORKAREA").empty();
+  const auto ready = [&] {
+    return ("\n" + logs()).find("\n" + std::string(windowManagerReady) + "\n") != std::string::npos;
   };
-  if (!waitUntil(up, 15s) || !windowManager_->running()) {
+  if (!waitUntil(ready, 15s) || !windowManager_->running()) {
     throw std::runtime_error("openbox did not start:\n" + logs());
   }
 }
@@ -158,32 +166,56 @@ std::string XSession::run(std::vector<std::string> arguments, std::chrono::milli
 }
 
 void XSession::killServer() {
-  server_->signal(SIGKILL);
-  server_->wait(10s);
   // A parallel session starting now could be given the dead server's display number, and
-  // the dead server's clients would then reconnect to another test's server. Binding both of
-  // the number's socket names (abstract and in /tmp/.X11-unix) without listening keeps the
-  // number taken, and a client trying it is refused at once.
+  // the dead server's clients would then reconnect to another test's server. A server that
+  // picks its own number passes over one whose abstract socket name is bound, and the dead
+  // server frees that name the moment it dies: binding it (without listening) keeps the
+  // number taken, and a client trying it is refused at once. The bind is tried from the kill
+  // on until it holds, so that the name is taken again within microseconds of its release.
   const std::string path = "/tmp/.X11-unix/X" + display_.substr(1);
-  for (const bool abstract : {true, false}) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto name = [&](bool abstract) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // An abstract name starts with a NUL byte and is gone with the process that holds it.
     std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-    if (!abstract) {
-      ::unlink(path.c_str());  // the dead server's socket file
-    }
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-      heldSockets_.push_back(fd);
-      if (!abstract) {
-        heldPath_ = path;
-      }
-    } else if (fd >= 0) {
-      ::close(fd);
-    }
+    return std::pair{address, length};
+  };
+  const int abstractFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (abstractFd < 0) {
+    throw std::runtime_error("no socket to hold " + display_ + " with");
+  }
+  heldSockets_.push_back(abstractFd);
+  const auto abstractName = name(true);
+  const auto holdAbstract = [&] {
+    return ::bind(abstractFd, reinterpret_cast<const sockaddr*>(&abstractName.first),
+                  abstractName.second) == 0;
+  };
+  server_->signal(SIGKILL);
+  bool held = false;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!(held = holdAbstract()) && errno == EADDRINUSE && server_->running() &&
+         std::chrono::steady_clock::now() < deadline) {
+  }
+  // Reaped: the name was free from then on, unless another server took it.
+  held = held || holdAbstract();
+  const int error = errno;
+  server_->wait(10s);
+  if (!held) {
+    throw std::runtime_error("the killed server's display " + display_ +
+                             " could not be held: " + std::strerror(error));
+  }
+  // The dead server's socket file, replaced by one that refuses too.
+  ::unlink(path.c_str());
+  const int fileFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto fileName = name(false);
+  if (fileFd >= 0 &&
+      ::bind(fileFd, reinterpret_cast<const sockaddr*>(&fileName.first), fileName.second) == 0) {
+    heldSockets_.push_back(fileFd);
+    heldPath_ = path;
+  } else if (fileFd >= 0) {
+    ::close(fileFd);
   }
 }
 

@@ -1,8 +1,13 @@
-#include "support/x_client.h"
+#include "testing/x_client.h"
 
+#include <poll.h>
+#include <xcb/xcbext.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace sf::test {
 
@@ -168,6 +173,65 @@ void XClient::moveResizeFrame(xcb_window_t window, const Rect& frame) {
 
 void XClient::sync() {
   free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+void* XClient::replyBefore(unsigned int sequence, std::chrono::steady_clock::time_point deadline) {
+  xcb_flush(connection_);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Reads what the server sent without blocking; 1 once the reply, an error or a broken
+    // connection settled the request.
+    if (xcb_poll_for_reply(connection_, sequence, &reply, &error) != 0) {
+      std::free(error);
+      return reply;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) {
+      xcb_discard_reply(connection_, sequence);
+      return nullptr;
+    }
+    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(left.count()) + 1);
+  }
+}
+
+bool XClient::waitUntilUnlisted(const std::vector<xcb_window_t>& windows,
+                                std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  constexpr std::string_view name = "_NET_CLIENT_LIST";
+  const Reply<xcb_intern_atom_reply_t> list(static_cast<xcb_intern_atom_reply_t*>(replyBefore(
+      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data())
+          .sequence,
+      deadline)));
+  // Without a reply: true when the server is gone, false when it did not answer in time.
+  const auto gone = [&] { return xcb_connection_has_error(connection_) != 0; };
+  if (!list) {
+    return gone();
+  }
+  for (;;) {
+    const Reply<xcb_get_property_reply_t> reply(static_cast<xcb_get_property_reply_t*>(replyBefore(
+        xcb_get_property(connection_, 0, root_, list->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20)
+            .sequence,
+        deadline)));
+    if (!reply) {
+      return gone();
+    }
+    const auto* begin = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto* end =
+        begin + (reply->format == 32 ? xcb_get_property_value_length(reply.get()) / 4 : 0);
+    const bool listed = std::any_of(windows.begin(), windows.end(), [&](xcb_window_t window) {
+      return std::find(begin, end, window) != end;
+    });
+    if (!listed) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace sf::test

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,7 +61,17 @@ class XClient {
   // Waits until the server has handled every request sent so far.
   void sync();
 
+  // Waits until none of the windows is in the root's _NET_CLIENT_LIST, which the window
+  // manager updates last when it lets go of a window. True then, and when the server is gone;
+  // false when it still lists one at the deadline or did not answer by then. Unlike the
+  // calls above, this one never waits past its deadline, even for a server that stopped.
+  bool waitUntilUnlisted(const std::vector<xcb_window_t>& windows,
+                         std::chrono::milliseconds timeout);
+
  private:
+  // The reply to the request with this sequence number, or nothing when the server answered
+  // with an error, the connection is broken, or the deadline passed.
+  void* replyBefore(unsigned int sequence, std::chrono::steady_clock::time_point deadline);
   void sendToRoot(xcb_window_t window, std::string_view message,
                   const std::vector<std::uint32_t>& data);
 

@@ -36,6 +36,9 @@ class ChildProcess {
     std::optional<std::string> inputFile = {};
     // Standard output and error to /dev/null instead of pipes.
     bool discardOutput = false;
+    // Standard output a pipe that nobody reads: its reading end is closed before the child
+    // starts, so that the child's first write to it fails.
+    bool outputUnread = false;
     // The file to run when element 0 of the arguments is not it (looked up on PATH).
     std::optional<std::string> program = {};
   };

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "platform/desktop_factory.h"
-#include "support/child_process.h"
-#include "support/x_client.h"
-#include "support/x_session.h"
+#include "testing/child_process.h"
+#include "testing/stand_in.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf {
 inline void PrintTo(const Rect& r, std::ostream* os) {
@@ -28,13 +29,29 @@ namespace sf::test {
 
 inline constexpr const char* settingsClass = "com.apple.systempreferences";
 
-// One settings-window process and the windows it opened.
-struct AppWindows {
-  std::unique_ptr<ChildProcess> process;
-  std::vector<xcb_window_t> windows;
+// One settings-window process and the windows it opened. It ends with this object: the
+// process is killed, and with a client given (a session with a window manager gives its
+// own), the end waits until the window manager let go of the windows (see endStandIn). End
+// one before opening the next in its place: the next may be given the same window ids.
+class AppWindows {
+ public:
+  AppWindows() = default;  // none yet
+  explicit AppWindows(std::unique_ptr<ChildProcess> started, XClient* client = nullptr)
+      : process(std::move(started)), client_(client) {}
+  AppWindows(AppWindows&& other) noexcept = default;
+  AppWindows& operator=(AppWindows&& other) noexcept;
+  ~AppWindows() { end(); }
 
   platform::ProcessId pid() const { return process->pid(); }
   xcb_window_t window() const { return windows.at(0); }
+  // Ends it now (the window ids stay known).
+  void end();
+
+  std::unique_ptr<ChildProcess> process;
+  std::vector<xcb_window_t> windows;
+
+ private:
+  XClient* client_ = nullptr;
 };
 
 class DesktopSession {

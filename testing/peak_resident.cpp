@@ -1,4 +1,4 @@
-#include "support/peak_resident.h"
+#include "testing/peak_resident.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/fake_x_server.h"
+#include "testing/fake_x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
