@@ -58,14 +58,22 @@ std::string jsonValue(const Value& value) {
   if (const auto* array = value.array()) {
     std::string out = "[";
     for (const Value& element : *array) {
-      out += (out.size() > 1 ? "," : "") + jsonValue(element);
+      if (out.size() > 1) {
+        out += ',';
+      }
+      out += jsonValue(element);
     }
     return out + "]";
   }
   if (const auto* dictionary = value.dictionary()) {
     std::string out = "{";
     for (const auto& [key, member] : *dictionary) {
-      out += (out.size() > 1 ? "," : "") + jsonString(key) + ":" + jsonValue(member);
+      if (out.size() > 1) {
+        out += ',';
+      }
+      out += jsonString(key);
+      out += ':';
+      out += jsonValue(member);
     }
     return out + "}";
   }

@@ -6,12 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace sf::test {
@@ -61,7 +63,8 @@ std::vector<std::uint8_t> answer(FakeXServer::Behaviour behaviour, bool bigEndia
       return bytes;
     case Behaviour::refuse:
     case Behaviour::authenticate: {
-      const std::size_t length = std::strlen(FakeXServer::reason);
+      const std::string_view reason = FakeXServer::reason;
+      const std::size_t length = reason.size();
       const std::size_t padded = (length + 3) / 4 * 4;
       if (behaviour == Behaviour::refuse) {
         bytes[0] = 0;
@@ -71,8 +74,9 @@ std::vector<std::uint8_t> answer(FakeXServer::Behaviour behaviour, bool bigEndia
         bytes[0] = 2;
       }
       put16(bytes, 6, static_cast<std::uint16_t>(padded / 4), bigEndian);
-      bytes.insert(bytes.end(), FakeXServer::reason, FakeXServer::reason + length);
+      // Sized first, then copied: g++ -O3 warns (wrongly) on an insert from a literal.
       bytes.resize(8 + padded, 0);
+      std::copy(reason.begin(), reason.end(), bytes.begin() + 8);
       return bytes;
     }
   }

@@ -117,7 +117,13 @@ void XSession::startWindowManager() {
   wmOptions.inputFile = "/dev/null";
   windowManager_ = std::make_unique<ChildProcess>(std::move(wmOptions));
   const auto ready = [&] {
-    return ("\n" + logs()).find("\n" + std::string(windowManagerReady) + "\n") != std::string::npos;
+    // The start-up command's line, whole: at the start of the log or after a line feed.
+    std::string log = "\n";
+    log += logs();
+    std::string line = "\n";
+    line += windowManagerReady;
+    line += '\n';
+    return log.find(line) != std::string::npos;
   };
   if (!waitUntil(ready, 15s) || !windowManager_->running()) {
     throw std::runtime_error("openbox did not start:\n" + logs());
