@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "system/example_desktop.h"
 #include "testing/desktop_session.h"
 
 namespace sf::test {
@@ -19,38 +20,7 @@ namespace {
 
 class ProbeOnX11 : public ::testing::Test {
  protected:
-  ProbeOnX11() {
-    topBar_ = s_.open({"--class", "org.example.TopBar", "--type", "dock", "--geometry",
-                       "960x25+0+0", "--strut-top", "25"});
-    const std::vector<std::uint32_t> workArea{0, 25, 960, 575};
-    if (!waitUntil([&] {
-          return s_.client().property32(s_.client().root(), "_NET_WORKAREA") == workArea;
-        })) {
-      throw std::runtime_error("the top bar did not reserve its strip");
-    }
-    settings_ = s_.open({"--geometry", "500x400+0+0"});
-    s_.client().moveResizeFrame(settings_.window(), frame_);
-    if (!waitUntil([&] { return s_.client().outerFrame(settings_.window()) == frame_; })) {
-      throw std::runtime_error("the Settings window did not land where it was sent");
-    }
-    activate(settings_);
-  }
-
-  // Waits until the window is the active one, above every window but the top bar.
-  void activate(const AppWindows& app) {
-    XClient& client = s_.client();
-    client.activate(app.window());
-    const bool done = waitUntil([&] {
-      auto stacking = client.property32(client.root(), "_NET_CLIENT_LIST_STACKING");
-      std::erase(stacking, topBar_.window());
-      return client.property32(client.root(), "_NET_ACTIVE_WINDOW") ==
-                 std::vector<std::uint32_t>{app.window()} &&
-             !stacking.empty() && stacking.back() == app.window();
-    });
-    if (!done) {
-      throw std::runtime_error("the window manager did not activate the window");
-    }
-  }
+  ProbeOnX11() { settings_ = d_.openSettings(frame_); }
 
   // The probe's output with this parent pid; it ends at once with status 0.
   std::string probe(std::int32_t parentPid) {
@@ -76,8 +46,8 @@ class ProbeOnX11 : public ::testing::Test {
     return "no tick line";
   }
 
-  DesktopSession s_;
-  AppWindows topBar_;
+  ExampleDesktop d_;
+  DesktopSession& s_ = d_.session();
   AppWindows settings_;
   const Rect frame_{200, 100, 500, 400};
 };
@@ -99,7 +69,7 @@ TEST_F(ProbeOnX11, PrintsTheDesktopAndThePlacement) {
                 ",\n"
                 "  \"windows\": [\n"
                 "    {\"owner\":" +
-                std::to_string(topBar_.pid()) +
+                std::to_string(d_.topBar().pid()) +
                 ",\"layer\":20,\"bounds\":{\"Height\":25,\"Width\":960,\"X\":0,\"Y\":0}},\n"
                 "    {\"owner\":" +
                 settings +
@@ -128,7 +98,7 @@ TEST_F(ProbeOnX11, NamesTheCheckThatHidesThePanel) {
 
   const std::string parent = std::to_string(::getpid());
   const auto other = s_.open({"--class", "org.example.Other", "--geometry", "300x200+600+300"});
-  activate(other);
+  d_.activate(other);
   EXPECT_EQ(tickLine(::getpid()),
             R"(  "tick": {"parentPid":)" + parent +
                 R"(,"check":"not frontmost","ends":false,"settingsWindow":null,)"

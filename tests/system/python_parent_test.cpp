@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "system/example_desktop.h"
 #include "testing/desktop_session.h"
 
 namespace sf::test {
@@ -21,48 +22,7 @@ namespace {
 
 class PythonParent : public ::testing::Test {
  protected:
-  PythonParent() {
-    topBar_ = s_.open({"--class", "org.example.TopBar", "--type", "dock", "--geometry",
-                       "960x25+0+0", "--strut-top", "25"});
-    const std::vector<std::uint32_t> workArea{0, 25, 960, 575};
-    if (!waitUntil([&] {
-          return s_.client().property32(s_.client().root(), "_NET_WORKAREA") == workArea;
-        })) {
-      throw std::runtime_error("the top bar did not reserve its strip");
-    }
-    std::filesystem::create_directory(bundle_);
-  }
-
-  AppWindows openSettings(const Rect& frame) {
-    AppWindows settings = s_.open({"--geometry", "500x400+0+0"});
-    moveTo(settings, frame);
-    activate(settings);
-    return settings;
-  }
-
-  // Waits until the window manager made the window the active one, above every window but
-  // the top bar.
-  void activate(const AppWindows& app) {
-    XClient& client = s_.client();
-    client.activate(app.window());
-    const bool done = waitUntil([&] {
-      auto stacking = client.property32(client.root(), "_NET_CLIENT_LIST_STACKING");
-      std::erase(stacking, topBar_.window());
-      return client.property32(client.root(), "_NET_ACTIVE_WINDOW") ==
-                 std::vector<std::uint32_t>{app.window()} &&
-             !stacking.empty() && stacking.back() == app.window();
-    });
-    if (!done) {
-      throw std::runtime_error("the window manager did not activate the window");
-    }
-  }
-
-  void moveTo(const AppWindows& app, const Rect& frame) {
-    s_.client().moveResizeFrame(app.window(), frame);
-    if (!waitUntil([&] { return s_.client().outerFrame(app.window()) == frame; })) {
-      throw std::runtime_error("the frame did not land where it was sent");
-    }
-  }
+  PythonParent() { std::filesystem::create_directory(bundle_); }
 
   ChildProcess& startParent() {
     parent_ = std::make_unique<ChildProcess>(
@@ -82,27 +42,27 @@ class PythonParent : public ::testing::Test {
     EXPECT_EQ(parent_->standardError(), "");
   }
 
-  DesktopSession s_;
-  AppWindows topBar_;
+  ExampleDesktop d_;
+  DesktopSession& s_ = d_.session();
   TemporaryDirectory directory_;
   const std::string bundle_ = directory_.path() + "/Parent.app";
   std::unique_ptr<ChildProcess> parent_;
 };
 
 TEST_F(PythonParent, FollowsSettingsAndClosesTheHelperOnTheGrant) {
-  const auto settings = openSettings({200, 100, 500, 400});
+  const auto settings = d_.openSettings({200, 100, 500, 400});
   const auto other = s_.open({"--class", "org.example.Other", "--geometry", "300x200+600+300"});
-  activate(settings);
+  d_.activate(settings);
   startParent();
   EXPECT_EQ(nextLine(), "helper ready");
   // Right edges aligned (700 - 368); no room below the window, so 8 px above the bottom of
   // the screen (600 - 8 - 264).
   EXPECT_EQ(nextLine(), "show panel at 332,328 size 368x264");
-  moveTo(settings, {280, 100, 500, 400});
+  d_.moveTo(settings, {280, 100, 500, 400});
   EXPECT_EQ(nextLine(), "show panel at 412,328 size 368x264");
-  activate(other);
+  d_.activate(other);
   EXPECT_EQ(nextLine(), "hide panel");
-  activate(settings);
+  d_.activate(settings);
   EXPECT_EQ(nextLine(), "show panel at 412,328 size 368x264");
 
   ASSERT_TRUE(parent_->write("granted\n"));
@@ -114,7 +74,7 @@ TEST_F(PythonParent, FollowsSettingsAndClosesTheHelperOnTheGrant) {
 }
 
 TEST_F(PythonParent, HidesThePanelAndReapsTheHelperWhenSettingsQuits) {
-  auto settings = openSettings({200, 40, 500, 200});
+  auto settings = d_.openSettings({200, 40, 500, 200});
   startParent();
   EXPECT_EQ(nextLine(), "helper ready");
   // Room below the window: 8 px under its bottom edge (240 + 8).
