@@ -31,8 +31,8 @@ export TSAN_OPTIONS=halt_on_error=1
 jobs=${JOBS:-$(nproc)}  # compilers and tests at once
 for kind in "${kinds[@]}"; do
   case "$kind" in
-    address) build=build-asan ;;
-    thread) build=build-tsan ;;
+    address) build="build-asan" ;;
+    thread) build="build-tsan" ;;
     *)
       echo "usage: $0 [address|thread]..." >&2
       exit 2
