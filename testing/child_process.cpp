@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/posix/write_all.h"
+
 extern char** environ;
 
 namespace sf::test {
@@ -161,17 +163,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(input_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  return platform::posix::writeAll(input_, bytes);
 }
 
 void ChildProcess::closeInput() {

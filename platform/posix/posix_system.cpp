@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/posix/write_all.h"
+
 // The sanitized test builds (AddressSanitizer with UndefinedBehaviorSanitizer, or
 // ThreadSanitizer): their runtime takes the descriptor its reports go to.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -27,19 +29,7 @@ namespace sf::platform {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
+using posix::writeAll;
 
 long readStandardInput(char* buffer, std::size_t size) {
   for (;;) {

@@ -187,9 +187,7 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
 }
 
 void DesktopModel::follow(std::string_view className) {
-  if (followed_ != className) {
-    followed_ = className;
-  }
+  followed_ = className;
 }
 
 const ClientWindow* DesktopModel::client(xcb_window_t window) const {
