@@ -82,6 +82,15 @@ void Connection::initialise() {
 }
 
 bool Connection::roundTrip() {
+  return usable() && awaitMarker(sendMarker());
+}
+
+std::uint32_t Connection::sendMarker() {
+  lastMarker_ = xcb_get_input_focus(connection_).sequence;
+  return lastMarker_;
+}
+
+bool Connection::awaitMarker(std::uint32_t marker) {
   if (!usable()) {
     return false;
   }
@@ -90,17 +99,16 @@ bool Connection::roundTrip() {
   // libxcb itself may wait inside the calls below (a flush into a full socket, a reply that
   // arrived in part): the watchdog ends such a wait at the deadline.
   watchdog_->arm(deadline);
-  // The server answers in order, so once the answer to this last request is read, the
-  // answers to every earlier one have been read as well.
-  const xcb_get_input_focus_cookie_t marker = xcb_get_input_focus(connection_);
   const bool flushed = xcb_flush(connection_) > 0;
   countWritten();
   bool answered = false;
   while (flushed) {
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    // Reads what has arrived; also true when the connection broke.
-    if (xcb_poll_for_reply(connection_, marker.sequence, &reply, &error) != 0) {
+    // Reads what has arrived, at most one buffer's worth, so replies of later batches are
+    // mostly left to the socket; also true when the connection broke. The server answers in
+    // order, so once the marker's answer is read, so are the answers before it.
+    if (xcb_poll_for_reply(connection_, marker, &reply, &error) != 0) {
       std::free(reply);
       std::free(error);
       answered = true;
@@ -115,7 +123,11 @@ bool Connection::roundTrip() {
     // An interrupted or failed poll only means another look at the connection.
     ::poll(&fd, 1, static_cast<int>(left.count()) + 1);
   }
-  watchdog_->disarm();
+  // With batches still outstanding the watchdog stays armed: the requests sent before the
+  // next wait are bounded by this deadline.
+  if (!answered || marker == lastMarker_) {
+    watchdog_->disarm();
+  }
   if (!answered || watchdog_->fired()) {
     // A server that did not answer in time: late, not gone, but this connection is spent.
     timedOut_ = flushed || watchdog_->fired();

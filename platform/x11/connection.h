@@ -17,12 +17,14 @@ namespace sf::platform::x11 {
 // One connection to the X server named by DISPLAY, with the EWMH atoms interned and the RandR
 // version settled.
 //
-// Requests are sent in batches: the desktop model (see desktop_model.h) sends every request of
-// one step, then calls roundTrip() once, which waits (with a deadline) until the server has
-// answered them all. After a successful round trip the replies of that batch are in memory, so
-// the plain xcb_*_reply() calls return at once and never block. Between batches no reply is
-// outstanding, so only events (32 bytes each, never read in pieces) can arrive: pollEvent()
-// takes them without waiting.
+// Requests are sent in batches, each ended by a marker (sendMarker()): once the marker's answer
+// has been read (awaitMarker(), with a deadline), the replies of the batch are in memory, so
+// the plain xcb_*_reply() calls return at once and never block. The desktop model (see
+// desktop_model.h) keeps several batches outstanding and reads them in order: the server works
+// through the next batches while the model takes the replies of the first. roundTrip() is one
+// batch awaited at once. Once every marker has been awaited no reply is outstanding, so only
+// events (32 bytes each, never read in pieces) can arrive: pollEvent() takes them without
+// waiting.
 class Connection {
  public:
   // How the connection stands.
@@ -58,6 +60,15 @@ class Connection {
   // and no reply of the batch may be asked for.
   bool roundTrip();
 
+  // Ends a batch: the marker's answer comes after the replies of every request sent before it.
+  std::uint32_t sendMarker();
+  // Waits until the answer to `marker` has been read, within the reply deadline from now; the
+  // replies of the requests sent before it are then in memory, while later ones may still be
+  // outstanding. Until the last marker sent has been awaited, the deadline also bounds what
+  // libxcb waits for as further requests are sent (a flush into a full socket). False as for
+  // roundTrip().
+  bool awaitMarker(std::uint32_t marker);
+
   // Sends the requests that have no reply, without waiting for the server.
   bool flush();
 
@@ -87,6 +98,7 @@ class Connection {
   bool ewmhAllocated_ = false;
   bool hasMonitors_ = false;
   bool timedOut_ = false;
+  std::uint32_t lastMarker_ = 0;
   std::uint64_t written_ = 0;
   std::unique_ptr<SocketWatchdog> watchdog_;
   // The connection stands but what the server said makes it useless: no such screen, an atom

@@ -3,6 +3,7 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 #include "platform/x11/layers.h"
@@ -31,6 +32,9 @@ constexpr std::size_t propertyReadsPerBatch = 1024;
 // A window's own window is never this deep inside the windows around it; a deeper chain, or a
 // loop in a model that is catching up, is taken as not known.
 constexpr int maxDepth = 32;
+
+// Batches sent ahead of the one whose replies are read.
+constexpr std::size_t batchesInFlight = 8;
 
 // Batches one update may run: enough for two full reads of the longest lists, a bound on an
 // update that a server keeps busy.
@@ -126,6 +130,7 @@ struct DesktopModel::Batch {
   std::optional<xcb_get_geometry_cookie_t> rootGeometry;
   std::vector<PlacementRead> placements;
   std::vector<PropertyRead> properties;
+  std::uint32_t marker = 0;  // the answer after the batch's replies
 
   bool empty() const {
     return root.empty() && !monitors && !rootGeometry && placements.empty() && properties.empty();
@@ -243,19 +248,35 @@ const DesktopModel::Window* DesktopModel::find(xcb_window_t window) const {
 }
 
 bool DesktopModel::runBatches() {
-  for (int i = 0; i < maxBatchesPerUpdate; ++i) {
-    if (structureChanged_) {
-      collectUnused();
+  // The batches sent and not yet read, oldest first. While the model takes the replies of the
+  // first, the server answers the next ones: a crowded desktop is read at the pace of the
+  // slower of the two, not of both one after the other, and the server, finding replies it
+  // has not yet handed over, writes them out together rather than one by one. The replies
+  // themselves wait in the socket: in memory are those of one batch at a time.
+  std::deque<Batch> sent;
+  int batches = 0;
+  for (;;) {
+    while (sent.size() < batchesInFlight && batches < maxBatchesPerUpdate) {
+      if (structureChanged_) {
+        collectUnused();
+      }
+      Batch& batch = sent.emplace_back();
+      addRequests(batch);
+      if (batch.empty()) {
+        sent.pop_back();
+        break;
+      }
+      batch.marker = connection_->sendMarker();
+      ++batches;
     }
-    Batch batch;
-    addRequests(batch);
-    if (batch.empty()) {
+    if (sent.empty()) {
       break;
     }
-    if (!connection_->roundTrip()) {
+    if (!connection_->awaitMarker(sent.front().marker)) {
       return false;
     }
-    takeReplies(batch);
+    takeReplies(sent.front());
+    sent.pop_front();
   }
   if (structureChanged_) {
     collectUnused();
@@ -296,7 +317,7 @@ void DesktopModel::addRequests(Batch& batch) {
                        : p.property == RootProperty::stackingList ? &stackingList_
                                                                   : nullptr;
     const std::uint32_t offset = list != nullptr ? list->tailFrom.value_or(0) : 0;
-    const auto cookie = xcb_get_property(c, 0, root, p.atom, p.type, offset, p.values);
+    const auto cookie = xcb_get_property_unchecked(c, 0, root, p.atom, p.type, offset, p.values);
     rootReadAt_[index] = cookie.sequence;
     batch.root.push_back({p.property, cookie, offset != 0});
   }
@@ -306,7 +327,7 @@ void DesktopModel::addRequests(Batch& batch) {
   }
   if (rootSizeStale_) {
     rootSizeStale_ = false;
-    batch.rootGeometry = xcb_get_geometry(c, root);
+    batch.rootGeometry = xcb_get_geometry_unchecked(c, root);
   }
 
   while (!toRead_.empty() && batch.placements.size() < windowsPerBatch) {
@@ -323,9 +344,10 @@ void DesktopModel::addRequests(Batch& batch) {
       sequence = xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask).sequence;
       w->selected = true;
     }
-    const auto geometry = xcb_get_geometry(c, id);
+    const auto geometry = xcb_get_geometry_unchecked(c, id);
     batch.placements.push_back({id, sequence != 0 ? sequence : geometry.sequence, geometry,
-                                xcb_get_window_attributes(c, id), xcb_query_tree(c, id)});
+                                xcb_get_window_attributes_unchecked(c, id),
+                                xcb_query_tree_unchecked(c, id)});
     if (w->isClient) {
       for (std::size_t p = 0; p < propertyCount; ++p) {
         w->stale[p] = true;
@@ -370,7 +392,7 @@ void DesktopModel::addRequests(Batch& batch) {
       wholeReads += whole ? 1 : 0;
       w->stale[index] = false;
       const std::uint32_t values = whole ? lengthInValues(maxPropertyBytes) : p.values;
-      const auto cookie = xcb_get_property(c, 0, id, p.atom, p.type, 0, values);
+      const auto cookie = xcb_get_property_unchecked(c, 0, id, p.atom, p.type, 0, values);
       w->readAt[index] = cookie.sequence;
       batch.properties.push_back({id, p.property, p.type, cookie, whole});
     }
