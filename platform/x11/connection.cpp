@@ -1,10 +1,12 @@
 #include "platform/x11/connection.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/x11/reply.h"
 #include "platform/x11/round_trip_counter.h"
@@ -119,7 +121,19 @@ bool Connection::awaitMarker(std::uint32_t marker) {
     if (left.count() <= 0) {
       break;
     }
-    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    const int socket = xcb_get_file_descriptor(connection_);
+    int queued = 0;
+    if (marker != lastMarker_ && ::ioctl(socket, FIONREAD, &queued) == 0) {
+      // Later batches are outstanding, so the server is still answering. To a client that
+      // keeps its socket empty it writes every reply by itself, and each then costs both a
+      // system call or two; replies left to gather for a moment are written together. What
+      // has gathered is taken at once.
+      if (queued < gatheredBytes) {
+        std::this_thread::sleep_for(gatherPause);
+      }
+      continue;
+    }
+    pollfd fd{socket, POLLIN, 0};
     // An interrupted or failed poll only means another look at the connection.
     ::poll(&fd, 1, static_cast<int>(left.count()) + 1);
   }

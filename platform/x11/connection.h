@@ -85,6 +85,10 @@ class Connection {
   // How long one batch may take the server: far above any live server's answer, short enough
   // for a caller that must not block for long.
   static constexpr std::chrono::milliseconds replyDeadline{2000};
+  // While later batches are outstanding, replies are taken once this many bytes have gathered,
+  // or after a pause this long.
+  static constexpr int gatheredBytes = 32 * 1024;
+  static constexpr std::chrono::microseconds gatherPause{200};
 
   explicit Connection(xcb_connection_t* connection, int screenNumber);
   void initialise();

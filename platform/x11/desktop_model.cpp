@@ -33,8 +33,10 @@ constexpr std::size_t propertyReadsPerBatch = 1024;
 // loop in a model that is catching up, is taken as not known.
 constexpr int maxDepth = 32;
 
-// Batches sent ahead of the one whose replies are read.
-constexpr std::size_t batchesInFlight = 8;
+// Batches outstanding at once: enough for the server to answer while the model takes the
+// replies of one, few enough that their requests fit in the socket. libxcb waits for a socket
+// that takes no more, and while it does it reads replies a few at a time as they come.
+constexpr std::size_t batchesInFlight = 3;
 
 // Batches one update may run: enough for two full reads of the longest lists, a bound on an
 // update that a server keeps busy.
@@ -137,23 +139,68 @@ struct DesktopModel::Batch {
   }
 };
 
-bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time_point now) {
+bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time_point now,
+                         FirstRead first) {
   connection_ = &connection;
   randrFirstEvent_ = connection.randrFirstEvent();
-  xcb_connection_t* c = connection.get();
-  // Selected before anything is read, in the same batch: a change after the selection comes
-  // as an event, one before it is in the replies.
-  xcb_change_window_attributes(c, connection.root(), XCB_CW_EVENT_MASK, &rootEvents);
-  if (randrFirstEvent_) {
-    xcb_randr_select_input(c, connection.root(),
-                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-  }
   rootStale_.fill(true);
   monitorsStale_ = true;
   rootSizeStale_ = true;
   lastSafetyNet_ = now;
-  return runBatches();
+  if (first == FirstRead::whole) {
+    // Selected before anything is read, in the same batch: a change after the selection
+    // comes as an event, one before it is in the replies.
+    selectRoot();
+    return runBatches();
+  }
+  // The root is read unselected first, to see how crowded the desktop is: its selection costs
+  // the server a pass over every window there is.
+  const auto begun = std::chrono::steady_clock::now();
+  looking_ = true;
+  Batch root;
+  addRequests(root);
+  if (!connection_->roundTrip()) {
+    return false;
+  }
+  takeReplies(root);
+  if (toLook_.size() <= crowdedDesktop) {
+    // Read whole in less than a tick: the root selected, then read again with every window.
+    looking_ = false;
+    toRead_.swap(toLook_);
+    toLook_ = {};
+    selectRoot();
+    rootStale_.fill(true);
+    monitorsStale_ = true;
+    rootSizeStale_ = true;
+    return runBatches();
+  }
+  if (!runBatches()) {
+    return false;
+  }
+  // Every client's class and pid is known: those that matter are read whole before the first
+  // answer, the others put off.
+  looking_ = false;
+  readFollowedNow();
+  if (!runBatches()) {
+    return false;
+  }
+  // Selected now, and not waited for: the server goes over the windows while the first answer
+  // is given. What was read before the selection is read again by the first slice, a period
+  // after this read however long it took.
+  selectRoot();
+  rereadAfterSelect_ = true;
+  lastSlice_ = now + (std::chrono::steady_clock::now() - begun);
+  return connection_->flush();
+}
+
+void DesktopModel::selectRoot() {
+  xcb_connection_t* c = connection_->get();
+  xcb_change_window_attributes(c, connection_->root(), XCB_CW_EVENT_MASK, &rootEvents);
+  if (randrFirstEvent_) {
+    xcb_randr_select_input(c, connection_->root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  }
 }
 
 bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
@@ -188,11 +235,33 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
       }
     }
   }
-  return runBatches();
+  std::optional<std::chrono::steady_clock::time_point> laterUntil;
+  if ((rereadAfterSelect_ || !later_.empty()) && now - lastSlice_ >= slicePeriod) {
+    lastSlice_ = now;
+    laterUntil = std::chrono::steady_clock::now() + laterSlice;
+    if (rereadAfterSelect_) {
+      // What the first read took before the root's selection is read again after it: the root
+      // and every window read whole (the windows put off are read after it anyway).
+      rereadAfterSelect_ = false;
+      rootStale_.fill(true);
+      monitorsStale_ = true;
+      rootSizeStale_ = true;
+      for (auto& [id, w] : windows_) {
+        if (w.placementKnown && !w.readAgain) {
+          w.readAgain = true;
+          toRead_.push_back(id);
+        }
+      }
+    }
+  }
+  return runBatches(laterUntil);
 }
 
 void DesktopModel::follow(std::string_view className) {
-  followed_ = className;
+  if (followed_ != className) {
+    followed_ = className;
+    followedChanged_ = true;
+  }
 }
 
 const ClientWindow* DesktopModel::client(xcb_window_t window) const {
@@ -247,7 +316,7 @@ const DesktopModel::Window* DesktopModel::find(xcb_window_t window) const {
   return at == windows_.end() ? nullptr : &at->second;
 }
 
-bool DesktopModel::runBatches() {
+bool DesktopModel::runBatches(std::optional<std::chrono::steady_clock::time_point> laterUntil) {
   // The batches sent and not yet read, oldest first. While the model takes the replies of the
   // first, the server answers the next ones: a crowded desktop is read at the pace of the
   // slower of the two, not of both one after the other, and the server, finding replies it
@@ -256,9 +325,16 @@ bool DesktopModel::runBatches() {
   std::deque<Batch> sent;
   int batches = 0;
   for (;;) {
+    if (followedChanged_ && !looking_) {
+      readFollowedNow();
+    }
     while (sent.size() < batchesInFlight && batches < maxBatchesPerUpdate) {
       if (structureChanged_) {
         collectUnused();
+      }
+      // Windows put off are taken once the others are read, the windows around them first.
+      if (laterUntil && toRead_.empty() && std::chrono::steady_clock::now() < *laterUntil) {
+        takeLater();
       }
       Batch& batch = sent.emplace_back();
       addRequests(batch);
@@ -287,6 +363,54 @@ bool DesktopModel::runBatches() {
     return connection_->flush();
   }
   return true;
+}
+
+void DesktopModel::takeLater() {
+  std::size_t taken = 0;
+  while (!later_.empty() && taken < windowsPerBatch) {
+    const xcb_window_t id = later_.back();
+    later_.pop_back();
+    Window* w = find(id);
+    if (w == nullptr || !w->later) {
+      continue;  // gone, or read already
+    }
+    w->later = false;
+    w->readAgain = true;
+    toRead_.push_back(id);
+    ++taken;
+  }
+  if (later_.empty()) {
+    later_ = {};  // the list of a crowded desktop is large: its memory goes back
+  }
+}
+
+void DesktopModel::readFollowedNow() {
+  followedChanged_ = false;
+  if (later_.empty()) {
+    return;
+  }
+  // The processes of the followed application, whichever of their windows names them.
+  std::unordered_set<std::uint32_t> processes;
+  if (!followed_.empty()) {
+    for (const auto& [id, w] : windows_) {
+      if (w.isClient && w.properties.pid && w.properties.className == followed_) {
+        processes.insert(*w.properties.pid);
+      }
+    }
+  }
+  for (const xcb_window_t id : later_) {
+    Window* w = find(id);
+    if (w == nullptr || !w->later) {
+      continue;
+    }
+    const ClientWindow& p = w->properties;
+    if ((!followed_.empty() && p.className == followed_) ||
+        (p.pid && processes.count(*p.pid) != 0) || activeWindow_ == id) {
+      w->later = false;
+      w->readAgain = true;
+      toRead_.push_back(id);
+    }
+  }
 }
 
 void DesktopModel::addRequests(Batch& batch) {
@@ -355,6 +479,40 @@ void DesktopModel::addRequests(Batch& batch) {
       }
       toReread_.push_back(id);
     }
+  }
+
+  // A first look at a client: its class and pid. Its whole read, with its selection, is put off
+  // (later_) until every client was looked at; a change before that is in that read.
+  while (!toLook_.empty() && batch.properties.size() + 2 <= propertyReadsPerBatch) {
+    const xcb_window_t id = toLook_.back();
+    toLook_.pop_back();
+    Window* w = find(id);
+    if (w == nullptr || !w->isClient || !w->readAgain) {
+      continue;
+    }
+    w->readAgain = false;
+    w->later = true;
+    later_.push_back(id);
+    const struct {
+      Property property;
+      xcb_atom_t atom;
+      xcb_atom_t type;
+      std::uint32_t values;
+    } looked[] = {
+        {Property::wmClass, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, firstClassValues},
+        {Property::pid, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1},
+    };
+    for (const auto& p : looked) {
+      const auto index = static_cast<std::size_t>(p.property);
+      w->stale[index] = false;
+      w->whole[index] = false;
+      const auto cookie = xcb_get_property_unchecked(c, 0, id, p.atom, p.type, 0, p.values);
+      w->readAt[index] = cookie.sequence;
+      batch.properties.push_back({id, p.property, p.type, cookie, false});
+    }
+  }
+  if (toLook_.empty() && toLook_.capacity() > 0) {
+    toLook_ = {};
   }
 
   std::size_t wholeReads = 0;
@@ -506,7 +664,9 @@ void DesktopModel::applyRootProperty(RootProperty property, const xcb_get_proper
     }
     case RootProperty::activeWindow: {
       const auto value = firstValue32(reply, XCB_ATOM_WINDOW);
-      activeWindow_ = value ? std::optional<xcb_window_t>(*value) : std::nullopt;
+      const auto active = value ? std::optional<xcb_window_t>(*value) : std::nullopt;
+      followedChanged_ = followedChanged_ || active != activeWindow_;
+      activeWindow_ = active;
       return;
     }
     case RootProperty::currentDesktop:
@@ -541,15 +701,20 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
       if (!name && cut) {
         break;
       }
+      const bool wasFollowed = p.className == followed_;
       p.className.reset();
       if (name && name->size() <= maxClassBytes) {
         p.className.emplace(*name);
       }
+      followedChanged_ = followedChanged_ || wasFollowed != (p.className == followed_);
       return;
     }
-    case Property::pid:
-      p.pid = firstValue32(reply, XCB_ATOM_CARDINAL);
+    case Property::pid: {
+      const auto pid = firstValue32(reply, XCB_ATOM_CARDINAL);
+      followedChanged_ = followedChanged_ || pid != p.pid;
+      p.pid = pid;
       return;
+    }
     case Property::type:
       if (cut) {
         break;
@@ -608,7 +773,7 @@ void DesktopModel::listsChanged() {
       // that is named but gone was forgotten after its read failed, and is tried again here.
       w.isClient = true;
       w.readAgain = true;
-      toRead_.push_back(id);
+      (looking_ ? toLook_ : toRead_).push_back(id);
     }
   }
 }

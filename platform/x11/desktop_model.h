@@ -40,6 +40,17 @@ inline constexpr std::size_t maxClassBytes = 4096;
 // desktop holds the replies of one batch at a time, not of every window.
 inline constexpr std::size_t windowsPerBatch = 128;
 
+// A first read of the followed application's windows first (FirstRead::followedFirst) reads a
+// desktop of up to this many clients whole all the same: at about 40 µs a client (Xvfb and
+// openbox, the window and its frame) that takes less than a tick.
+inline constexpr std::size_t crowdedDesktop = 8192;
+
+// How the windows put off by a first read of the followed application's windows (see
+// DesktopModel::FirstRead) are read: in slices of at most this long, no more often than every
+// slicePeriod, so that the updates in between answer at once.
+inline constexpr std::chrono::milliseconds laterSlice{100};
+inline constexpr std::chrono::milliseconds slicePeriod{250};
+
 // What the desktop knows about one client window (one named by the root's lists or its
 // active window), kept up to date from the server's events.
 struct ClientWindow {
@@ -90,12 +101,33 @@ struct RootGeometry {
 // that reads it, so no change between the read and the selection is lost; each event makes the
 // model read again only what it changed (a property), or changes the model by itself (a
 // window moved, mapped, reparented, destroyed). An event older than the read it would change
-// is passed over: sequence numbers order them.
+// is passed over: sequence numbers order them. (A first read of the followed application's
+// windows first selects later: see FirstRead.)
 class DesktopModel {
  public:
-  // Selects the root's events and reads everything; the safety net's interval runs from
+  // What start() reads before it returns.
+  enum class FirstRead : std::uint8_t {
+    // Every window.
+    whole,
+    // On a crowded desktop, what the answers about the followed application need (see
+    // follow()), sooner: every client's WM_CLASS and _NET_WM_PID, then whole the clients of
+    // that class, the other clients of their processes and the active window; a desktop of a
+    // few thousand clients is read whole. The root is selected last, without waiting: on a
+    // crowded desktop the server answers that only once it has gone over every window there
+    // is (a tenth of a second among 20000 framed windows). The rest comes with the updates
+    // that follow, in slices (laterSlice): first the root and the windows read so far again,
+    // then the other clients whole, each with its selection. Until its whole read a client is
+    // absent from the model, as a window not yet read always is; one that comes to matter
+    // meanwhile (made active, or of a process that opens a window of the followed class) is
+    // read whole by the next update. A change before a selection is not lost: the read after
+    // the selection has it.
+    followedFirst,
+  };
+
+  // Selects the root's events and reads the desktop; the safety net's interval runs from
   // `now`. False when the connection broke or the server did not answer in time.
-  bool start(Connection& connection, std::chrono::steady_clock::time_point now);
+  bool start(Connection& connection, std::chrono::steady_clock::time_point now,
+             FirstRead first = FirstRead::whole);
 
   // Applies the events that have arrived and reads what they made stale; with nothing new,
   // sends no request and waits for nothing. False when the connection broke or a read timed
@@ -154,6 +186,7 @@ class DesktopModel {
     std::array<bool, propertyCount> stale{};            // to be read again
     std::array<bool, propertyCount> whole{};            // to be read whole (it was long)
     bool readAgain = false;  // the whole window to be read again (new, or the safety net)
+    bool later = false;      // its whole read put off by the first read (in later_)
   };
 
   struct WindowList {
@@ -163,7 +196,11 @@ class DesktopModel {
 
   struct Batch;
 
-  bool runBatches();
+  // Reads what is stale; windows put off are taken too until `laterUntil`, if given.
+  bool runBatches(std::optional<std::chrono::steady_clock::time_point> laterUntil = {});
+  void selectRoot();
+  void takeLater();
+  void readFollowedNow();
   void drainEvents();
   void handleEvent(const xcb_generic_event_t& event);
   void handlePropertyNotify(const xcb_property_notify_event_t& event);
@@ -205,7 +242,13 @@ class DesktopModel {
   bool structureChanged_ = false;       // windows came or went: look for ones no longer needed
   std::vector<xcb_window_t> toRead_;    // windows to select and read (readAgain)
   std::vector<xcb_window_t> toReread_;  // clients with stale properties
-  bool unflushed_ = false;              // requests without replies not yet sent
+  bool looking_ = false;                // the first read takes every client's class and pid
+  bool rereadAfterSelect_ = false;      // the first slice reads again what was read before
+  std::vector<xcb_window_t> toLook_;    // clients whose class and pid to take (readAgain)
+  std::vector<xcb_window_t> later_;     // clients whose whole read was put off (later)
+  bool followedChanged_ = false;        // a window may have come to matter: see readFollowedNow
+  std::chrono::steady_clock::time_point lastSlice_;
+  bool unflushed_ = false;  // requests without replies not yet sent
 
   std::string followed_;
   std::chrono::steady_clock::time_point lastSafetyNet_;

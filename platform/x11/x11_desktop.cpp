@@ -86,7 +86,11 @@ class X11Desktop final : public Desktop {
     connection_ = std::move(made);
     model_.emplace();
     model_->follow(followed_);
-    if (!model_->start(*connection_, now)) {
+    // A first question about an application is answered before the rest of a crowded desktop
+    // is read.
+    const auto first = followed_.empty() ? x11::DesktopModel::FirstRead::whole
+                                         : x11::DesktopModel::FirstRead::followedFirst;
+    if (!model_->start(*connection_, now, first)) {
       drop(connection_->health());
       return nullptr;
     }

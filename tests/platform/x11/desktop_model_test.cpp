@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/x11/applications.h"
 #include "platform/x11/desktop_model.h"
@@ -305,6 +308,184 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
     EXPECT_GT(x11::x11RoundTrips(), roundTrips);
     EXPECT_EQ(stateOf(m.model), stateOf(Model().model));
   }
+}
+
+// Windows made and listed by the test on a desktop without a window manager, unmapped unless
+// asked (the server maps thousands of overlapping windows slowly), each with a class and a pid.
+class ListedWindows {
+ public:
+  explicit ListedWindows(XClient& x) : x_(x) {}
+
+  xcb_window_t add(const std::string& className, std::uint32_t pid, const Rect& at, bool mapped) {
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_.get())).data;
+    const xcb_window_t w = xcb_generate_id(x_.get());
+    xcb_create_window(x_.get(), XCB_COPY_FROM_PARENT, w, x_.root(), static_cast<std::int16_t>(at.x),
+                      static_cast<std::int16_t>(at.y), static_cast<std::uint16_t>(at.width),
+                      static_cast<std::uint16_t>(at.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const std::string wmClass = "x" + std::string(1, '\0') + className + std::string(1, '\0');
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, w, x_.atom("_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (mapped) {
+      xcb_map_window(x_.get(), w);
+    }
+    windows.push_back(w);
+    return w;
+  }
+
+  // The lists name the windows in the order added, the last on top, and `active` as active.
+  void list(xcb_window_t active) {
+    x_.sync();
+    x_.setProperty32(x_.root(), "_NET_CLIENT_LIST", "WINDOW", windows);
+    x_.setProperty32(x_.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", windows);
+    x_.setProperty32(x_.root(), "_NET_ACTIVE_WINDOW", "WINDOW", {active});
+  }
+
+  std::vector<std::uint32_t> windows;
+
+ private:
+  XClient& x_;
+};
+
+// Destroys windows from a connection of its own while the test reads the desktop, a few at a
+// time so that some go before their read, some while it is outstanding and some after.
+class Destroyer {
+ public:
+  Destroyer(const std::string& display, std::vector<xcb_window_t> windows)
+      : thread_([display, windows = std::move(windows)] {
+          xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+          for (std::size_t i = 0; i < windows.size(); ++i) {
+            xcb_destroy_window(c, windows[i]);
+            if (i % 8 == 7) {
+              xcb_flush(c);
+              std::this_thread::sleep_for(200us);
+            }
+          }
+          free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+          xcb_disconnect(c);
+        }) {}
+  ~Destroyer() { thread_.join(); }
+  Destroyer(const Destroyer&) = delete;
+  Destroyer& operator=(const Destroyer&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+// Every third of the windows.
+std::vector<xcb_window_t> everyThird(const std::vector<std::uint32_t>& windows) {
+  std::vector<xcb_window_t> chosen;
+  for (std::size_t i = 0; i < windows.size(); i += 3) {
+    chosen.push_back(windows[i]);
+  }
+  return chosen;
+}
+
+TEST(X11DesktopModel, EqualsAFreshReadWhenWindowsGoWhileTheirReadsAreOutstanding) {
+  DesktopSession s({.windowManager = false});
+  ListedWindows listed(s.client());
+  // Enough for the first read to keep many batches outstanding.
+  for (int i = 0; i < 3000; ++i) {
+    listed.add("org.example.Many", 7000 + static_cast<std::uint32_t>(i % 40),
+               {static_cast<double>(i % 400), static_cast<double>(i % 300), 200, 100}, i < 50);
+  }
+  listed.list(listed.windows.back());
+  const auto frozen = Clock::now();
+  std::optional<Model> followed;
+  {
+    const Destroyer destroyer(s.session().display(), everyThird(listed.windows));
+    followed.emplace(frozen);
+  }
+  expectSameAsFreshRead(*followed, frozen, "after the windows went");
+}
+
+// The entries of a window list owned by a process, front to back.
+Value::Array entriesOwnedBy(const Value& windowList, std::uint32_t pid) {
+  Value::Array owned;
+  const auto pids = ownerPids(windowList);
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    if (pids[i] == pid) {
+      owned.push_back((*windowList.array())[i]);
+    }
+  }
+  return owned;
+}
+
+TEST(X11DesktopModel, ACrowdedFirstReadAnswersForTheFollowedApplicationFirstThenReadsTheRest) {
+  DesktopSession s({.windowManager = false});
+  XClient& x = s.client();
+  ListedWindows listed(x);
+  const auto crowd = static_cast<int>(x11::crowdedDesktop) + 300;
+  for (int i = 0; i < crowd; ++i) {
+    listed.add("org.example.Other", 9000 + static_cast<std::uint32_t>(i % 40),
+               {static_cast<double>(i % 400), static_cast<double>(i % 300), 200, 100}, false);
+  }
+  // Settings' process (this one, so that it counts as running) also owns a window of another
+  // class; the active window is someone else's.
+  const auto settingsPid = static_cast<std::uint32_t>(::getpid());
+  const xcb_window_t helper =
+      listed.add("org.example.Helper", settingsPid, {700, 50, 320, 150}, true);
+  const xcb_window_t active = listed.add("org.example.Other", 4242, {20, 300, 400, 200}, true);
+  const xcb_window_t settings = listed.add(settingsClass, settingsPid, {100, 100, 500, 400}, true);
+  listed.list(active);
+
+  auto now = Clock::now();
+  const auto connection = x11::Connection::open(std::getenv("DISPLAY"));
+  ASSERT_TRUE(connection->usable());
+  x11::DesktopModel model;
+  model.follow(settingsClass);
+  ASSERT_TRUE(model.start(*connection, now, x11::DesktopModel::FirstRead::followedFirst));
+
+  // At once: what the follower asks about Settings and the frontmost application, as a whole
+  // read answers it, from the windows of Settings' process and the active one alone.
+  {
+    Model whole;
+    EXPECT_EQ(pidsOf(x11::runningApplications(model, settingsClass)),
+              pidsOf(x11::runningApplications(whole.model, settingsClass)));
+    EXPECT_EQ(x11::frontmostApplication(model), x11::frontmostApplication(whole.model));
+    const auto owned = entriesOwnedBy(x11::windowList(model), settingsPid);
+    EXPECT_EQ(owned.size(), 2u);
+    EXPECT_EQ(owned, entriesOwnedBy(x11::windowList(whole.model), settingsPid));
+    std::vector<xcb_window_t> known{helper, active, settings};
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(model.clients(), known);
+  }
+
+  // The rest comes slice by slice while windows go and Settings moves; every update answers.
+  std::vector<xcb_window_t> going = everyThird(listed.windows);
+  std::erase_if(going, [&](xcb_window_t w) { return w == helper || w == active || w == settings; });
+  {
+    const Destroyer destroyer(s.session().display(), going);
+    const std::uint32_t corner[] = {300, 150};
+    xcb_configure_window(x.get(), settings, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+    x.sync();
+    letEventsArrive();
+    for (int slice = 0; slice < 20; ++slice) {
+      now += x11::slicePeriod;
+      ASSERT_TRUE(model.update(now));
+      const auto geometry = model.rootGeometry(settings);
+      ASSERT_TRUE(geometry);
+      EXPECT_EQ(geometry->x, 300);
+    }
+  }
+  ModelState fresh;
+  ModelState kept;
+  const bool same = waitUntil(
+      [&] {
+        now += x11::slicePeriod;
+        if (!model.update(now)) {
+          return false;
+        }
+        kept = stateOf(model);
+        fresh = stateOf(Model().model);
+        return kept == fresh;
+      },
+      60s);
+  EXPECT_TRUE(same) << "kept " << kept.windows.size() << " windows, a fresh read "
+                    << fresh.windows.size();
+  EXPECT_EQ(fresh.windows.size(), listed.windows.size() - going.size());
 }
 
 }  // namespace
