@@ -27,7 +27,7 @@ constexpr std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE |
 constexpr std::uint32_t firstClassValues = 2048;  // 8 KiB of WM_CLASS
 constexpr std::uint32_t firstAtomValues = 64;     // atoms of _NET_WM_STATE, _NET_WM_WINDOW_TYPE
 constexpr std::size_t wholeReadsPerBatch = 4;     // so at most 4 MiB of them at once
-constexpr std::size_t propertyReadsPerBatch = 1024;
+constexpr std::size_t propertyReadsPerBatch = 512;
 
 // A window's own window is never this deep inside the windows around it; a deeper chain, or a
 // loop in a model that is catching up, is taken as not known.
@@ -119,11 +119,12 @@ struct DesktopModel::Batch {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_query_tree_cookie_t tree;
   };
+  // Twelve bytes, the type it is read as known by the property: three batches of them are
+  // outstanding at once.
   struct PropertyRead {
     xcb_window_t window;
-    Property property;
-    xcb_atom_t type;
     xcb_get_property_cookie_t cookie;
+    Property property;
     bool whole;
   };
 
@@ -365,6 +366,21 @@ bool DesktopModel::runBatches(std::optional<std::chrono::steady_clock::time_poin
   return true;
 }
 
+xcb_atom_t DesktopModel::typeOf(Property property) {
+  switch (property) {
+    case Property::wmClass:
+      return XCB_ATOM_STRING;
+    case Property::pid:
+    case Property::extents:
+      return XCB_ATOM_CARDINAL;
+    case Property::type:
+    case Property::state:
+    case Property::count:
+      return XCB_ATOM_ATOM;
+  }
+  return XCB_ATOM_ATOM;
+}
+
 void DesktopModel::takeLater() {
   std::size_t taken = 0;
   while (!later_.empty() && taken < windowsPerBatch) {
@@ -496,19 +512,19 @@ void DesktopModel::addRequests(Batch& batch) {
     const struct {
       Property property;
       xcb_atom_t atom;
-      xcb_atom_t type;
       std::uint32_t values;
     } looked[] = {
-        {Property::wmClass, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, firstClassValues},
-        {Property::pid, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1},
+        {Property::wmClass, XCB_ATOM_WM_CLASS, firstClassValues},
+        {Property::pid, atoms._NET_WM_PID, 1},
     };
     for (const auto& p : looked) {
       const auto index = static_cast<std::size_t>(p.property);
       w->stale[index] = false;
       w->whole[index] = false;
-      const auto cookie = xcb_get_property_unchecked(c, 0, id, p.atom, p.type, 0, p.values);
+      const auto cookie =
+          xcb_get_property_unchecked(c, 0, id, p.atom, typeOf(p.property), 0, p.values);
       w->readAt[index] = cookie.sequence;
-      batch.properties.push_back({id, p.property, p.type, cookie, false});
+      batch.properties.push_back({id, cookie, p.property, false});
     }
   }
   if (toLook_.empty() && toLook_.capacity() > 0) {
@@ -527,14 +543,13 @@ void DesktopModel::addRequests(Batch& batch) {
     const struct {
       Property property;
       xcb_atom_t atom;
-      xcb_atom_t type;
       std::uint32_t values;
     } properties[] = {
-        {Property::wmClass, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, firstClassValues},
-        {Property::pid, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1},
-        {Property::type, atoms._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, firstAtomValues},
-        {Property::state, atoms._NET_WM_STATE, XCB_ATOM_ATOM, firstAtomValues},
-        {Property::extents, atoms._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 4},
+        {Property::wmClass, XCB_ATOM_WM_CLASS, firstClassValues},
+        {Property::pid, atoms._NET_WM_PID, 1},
+        {Property::type, atoms._NET_WM_WINDOW_TYPE, firstAtomValues},
+        {Property::state, atoms._NET_WM_STATE, firstAtomValues},
+        {Property::extents, atoms._NET_FRAME_EXTENTS, 4},
     };
     bool deferred = false;
     for (const auto& p : properties) {
@@ -550,9 +565,10 @@ void DesktopModel::addRequests(Batch& batch) {
       wholeReads += whole ? 1 : 0;
       w->stale[index] = false;
       const std::uint32_t values = whole ? lengthInValues(maxPropertyBytes) : p.values;
-      const auto cookie = xcb_get_property_unchecked(c, 0, id, p.atom, p.type, 0, values);
+      const auto cookie =
+          xcb_get_property_unchecked(c, 0, id, p.atom, typeOf(p.property), 0, values);
       w->readAt[index] = cookie.sequence;
-      batch.properties.push_back({id, p.property, p.type, cookie, whole});
+      batch.properties.push_back({id, cookie, p.property, whole});
     }
     if (deferred) {
       later.push_back(id);
@@ -627,7 +643,7 @@ void DesktopModel::takeReplies(Batch& batch) {
     Window* w = find(r.window);
     if (w != nullptr && w->isClient &&
         w->readAt[static_cast<std::size_t>(r.property)] == r.cookie.sequence) {
-      applyProperty(r.window, *w, r.property, r.type, reply.get(), r.whole);
+      applyProperty(r.window, *w, r.property, typeOf(r.property), reply.get(), r.whole);
     }
   }
 

@@ -209,6 +209,8 @@ class DesktopModel {
   void handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped);
   void handleReparent(const xcb_reparent_notify_event_t& event);
 
+  // The type a client property is read as.
+  static xcb_atom_t typeOf(Property property);
   void addRequests(Batch& batch);
   void takeReplies(Batch& batch);
   void applyRootProperty(RootProperty property, const xcb_get_property_reply_t* reply, bool tail);
