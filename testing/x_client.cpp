@@ -151,6 +151,10 @@ void XClient::close(xcb_window_t window) {
   sendToRoot(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
 }
 
+void XClient::requestFrameExtents(xcb_window_t window) {
+  sendToRoot(window, "_NET_REQUEST_FRAME_EXTENTS", {});
+}
+
 void XClient::moveFrame(xcb_window_t window, int x, int y) {
   // Gravity 1 (north-west): x and y are the frame's top-left corner; bits 8 and 9 say that
   // only x and y are given; bit 13 says the request comes from a pager.

@@ -54,6 +54,9 @@ class XClient {
   void minimise(xcb_window_t window);
   void close(xcb_window_t window);
   void moveFrame(xcb_window_t window, int x, int y);  // outer frame's top-left corner
+  // Asks for the _NET_FRAME_EXTENTS the window manager would give a window it has not taken
+  // on yet; it sets them on the window.
+  void requestFrameExtents(xcb_window_t window);
   // Moves and resizes a managed window so that its outer frame becomes `frame`: the client
   // size is the frame's less the window manager's _NET_FRAME_EXTENTS.
   void moveResizeFrame(xcb_window_t window, const Rect& frame);

@@ -2,7 +2,9 @@
 
 // The desktop the benchmark follows on: a private Xvfb with openbox, a top panel reserving
 // 25 pixels, N other windows (the first 100 shown, the rest minimised) and the stand-in
-// Settings window, active. It can move the Settings window between two places 40 pixels apart.
+// Settings window, active. The windows are opened a group at a time, and the desktop is ready
+// once openbox is done with them all. It can move the Settings window between two places 40
+// pixels apart.
 
 #include <xcb/xcb.h>
 
@@ -36,6 +38,8 @@ class BenchmarkDesktop {
  private:
   std::string start(std::vector<std::string> arguments);
   void waitUntilManaged(std::size_t clients);
+  // Waits until the window manager has handled every event that came before.
+  void waitUntilWindowManagerIsDone();
 
   test::XSession session_;
   std::vector<std::unique_ptr<test::ChildProcess>> tools_;

@@ -46,8 +46,11 @@ class RunDriver {
   RunDriver(BenchmarkDesktop& desktop, test::ChildProcess& process)
       : desktop_(desktop), process_(process) {}
 
-  // Serves until `until`; with `stopAtMark`, returns true at the first round mark before it.
-  bool serve(Clock::time_point until, bool stopAtMark) {
+  // What ends serve() before its deadline: nothing, a round mark, or a line that is not one.
+  enum class Stop { never, atMark, atLine };
+
+  // Serves until `until`, or until what `stop` names comes first, then true.
+  bool serve(Clock::time_point until, Stop stop) {
     for (;;) {
       const auto now = Clock::now();
       if (moving_ && now >= nextMove_) {
@@ -66,7 +69,7 @@ class RunDriver {
         continue;
       }
       if (*line == ".") {
-        if (stopAtMark) {
+        if (stop == Stop::atMark) {
           return true;
         }
         continue;
@@ -75,6 +78,9 @@ class RunDriver {
       if (moveShowing_) {
         latenciesMs_.push_back(milliseconds(Clock::now() - moveSent_));
         moveShowing_ = false;
+      }
+      if (stop == Stop::atLine) {
+        return true;
       }
     }
   }
@@ -169,10 +175,8 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   if (process.readLine(10s) != "ready") {
     throw std::runtime_error(follower.name + " gave no ready line");
   }
-  // The first event: the first line after "ready" that is not a round mark.
-  while (driver.lastLine().empty() && Clock::now() < started + cap) {
-    driver.serve(std::min(started + cap, Clock::now() + 100ms), false);
-  }
+  // The first event: the first line after "ready" that is not a round mark, timed as it comes.
+  driver.serve(started + cap, RunDriver::Stop::atLine);
   if (driver.lastLine().empty()) {
     figures.endedWhenAsked = end(follower, process);
     return figures;
@@ -186,8 +190,8 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   if (moveEveryTick) {
     driver.startMoving(firstEvent + tick / 2);
   }
-  driver.serve(firstEvent + warmUp, false);
-  if (follower.peer && !driver.serve(Clock::now() + cap, true)) {
+  driver.serve(firstEvent + warmUp, RunDriver::Stop::never);
+  if (follower.peer && !driver.serve(Clock::now() + cap, RunDriver::Stop::atMark)) {
     throw std::runtime_error(follower.name + " stopped marking its rounds");
   }
   driver.clearLatencies();
@@ -199,7 +203,7 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   if (follower.peer) {
     const auto enough = stretchStart + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(limits.seconds));
-    while (driver.serve(stretchStart + cap, true)) {
+    while (driver.serve(stretchStart + cap, RunDriver::Stop::atMark)) {
       ++rounds;
       if (Clock::now() >= enough && rounds >= limits.minimumRounds) {
         break;
@@ -208,7 +212,7 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   } else {
     driver.serve(stretchStart + std::chrono::duration_cast<Clock::duration>(
                                     std::chrono::duration<double>(limits.seconds)),
-                 false);
+                 RunDriver::Stop::never);
   }
   const auto stretchEnd = Clock::now();
   const auto spentAfter = spentBy(follower, process.pid());
@@ -233,10 +237,10 @@ RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const 
   desktop.settleSettings();
   if (follower.peer) {
     // The round after the one under way looks at the window at home.
-    driver.serve(Clock::now() + cap, true);
-    driver.serve(Clock::now() + cap, true);
+    driver.serve(Clock::now() + cap, RunDriver::Stop::atMark);
+    driver.serve(Clock::now() + cap, RunDriver::Stop::atMark);
   } else {
-    driver.serve(Clock::now() + settleTime, false);
+    driver.serve(Clock::now() + settleTime, RunDriver::Stop::never);
   }
   figures.endedWhenAsked = end(follower, process);
   figures.lastLine = driver.lastLine();
