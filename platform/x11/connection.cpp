@@ -4,7 +4,9 @@
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/x11/reply.h"
 #include "platform/x11/round_trip_counter.h"
@@ -101,6 +103,14 @@ bool Connection::roundTrip() {
   countWritten();
   bool answered = false;
   while (flushed) {
+    // The server writes a batch's replies as it goes, in pieces, and each piece that finds the
+    // process waiting wakes it. A moment's pause before each look lets the server write on, so
+    // that a small batch is read in one wake-up and a large one in a few.
+    const auto pause = std::min<std::chrono::steady_clock::duration>(
+        replyGathering, deadline - std::chrono::steady_clock::now());
+    if (pause.count() > 0) {
+      std::this_thread::sleep_for(pause);
+    }
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     // Reads what has arrived; also true when the connection broke.

@@ -73,6 +73,8 @@ class Connection {
   bool usable() const { return health() == Health::usable; }
 
  private:
+  // How long a round trip lets the server write replies before each look at them.
+  static constexpr std::chrono::microseconds replyGathering{500};
   // How long one batch may take the server: far above any live server's answer, short enough
   // for a caller that must not block for long.
   static constexpr std::chrono::milliseconds replyDeadline{2000};
