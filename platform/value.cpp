@@ -13,6 +13,24 @@ const Value* Value::member(std::string_view key) const {
   return it == d->end() ? nullptr : &it->second;
 }
 
+Value::Array* Value::unsharedArray() {
+  auto* store = std::get_if<std::shared_ptr<Array>>(&data_);
+  return store != nullptr && store->use_count() == 1 ? store->get() : nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.data_.index() != b.data_.index()) {
+    return false;
+  }
+  if (const Value::Array* list = a.array()) {
+    return *list == *b.array();
+  }
+  if (const Value::Dictionary* members = a.dictionary()) {
+    return *members == *b.dictionary();
+  }
+  return a.data_ == b.data_;
+}
+
 std::optional<double> Value::exactDouble() const {
   if (const double* d = floating()) {
     return *d;

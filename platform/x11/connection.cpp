@@ -88,8 +88,12 @@ bool Connection::roundTrip() {
   countX11RoundTrip();
   const auto deadline = std::chrono::steady_clock::now() + replyDeadline;
   // libxcb itself may wait inside the calls below (a flush into a full socket, a reply that
-  // arrived in part): the watchdog ends such a wait at the deadline.
-  watchdog_->arm(deadline);
+  // arrived in part): the watchdog ends such a wait at the deadline. Without one no wait
+  // starts: the process is out of descriptors or threads, and the connection is given up.
+  if (!watchdog_->arm(deadline)) {
+    failed_ = true;
+    return false;
+  }
   // The server answers in order, so once the answer to this last request is read, the
   // answers to every earlier one have been read as well.
   const xcb_get_input_focus_cookie_t marker = xcb_get_input_focus(connection_);
@@ -128,7 +132,10 @@ bool Connection::flush() {
   if (!usable()) {
     return false;
   }
-  watchdog_->arm(std::chrono::steady_clock::now() + replyDeadline);
+  if (!watchdog_->arm(std::chrono::steady_clock::now() + replyDeadline)) {
+    failed_ = true;
+    return false;
+  }
   const bool flushed = xcb_flush(connection_) > 0;
   watchdog_->disarm();
   countWritten();
@@ -143,6 +150,13 @@ Reply<xcb_generic_event_t> Connection::pollEvent() {
     return nullptr;
   }
   return Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+}
+
+Reply<xcb_generic_event_t> Connection::queuedEvent() {
+  if (!usable()) {
+    return nullptr;
+  }
+  return Reply<xcb_generic_event_t>(xcb_poll_for_queued_event(connection_));
 }
 
 std::optional<std::uint8_t> Connection::randrFirstEvent() const {

@@ -63,6 +63,8 @@ class Connection {
 
   // The next event or error that has arrived, without waiting; nothing when none has.
   Reply<xcb_generic_event_t> pollEvent();
+  // The next event or error among those already read from the socket; nothing when none is.
+  Reply<xcb_generic_event_t> queuedEvent();
 
   // The code of the first RandR event, when the server has the extension.
   std::optional<std::uint8_t> randrFirstEvent() const;

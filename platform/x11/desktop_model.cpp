@@ -44,6 +44,20 @@ bool before(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::int32_t>(a - b) < 0;
 }
 
+// True when the list read holds exactly these windows in this order: the usual answer to a
+// read again, found without building anything.
+bool sameWindows(const Values32& values, const std::vector<xcb_window_t>& windows) {
+  if (values.size() != windows.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (values[i] != windows[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The windows of a list, each once: at its first place, or at its last (for the stacking
 // list, whose last place is the top).
 std::vector<xcb_window_t> uniqueWindows(const Values32& values, bool keepLast) {
@@ -195,6 +209,14 @@ const ClientWindow* DesktopModel::client(xcb_window_t window) const {
   return w != nullptr && w->isClient && w->placementKnown ? &w->properties : nullptr;
 }
 
+std::optional<xcb_window_t> DesktopModel::parent(xcb_window_t window) const {
+  const Window* w = find(window);
+  if (w == nullptr || !w->placementKnown || isRoot(w->placement.parent)) {
+    return std::nullopt;
+  }
+  return w->placement.parent;
+}
+
 std::optional<RootGeometry> DesktopModel::rootGeometry(xcb_window_t window) const {
   const Window* client = find(window);
   if (client == nullptr || !client->isClient) {
@@ -243,6 +265,9 @@ const DesktopModel::Window* DesktopModel::find(xcb_window_t window) const {
 }
 
 bool DesktopModel::runBatches() {
+  if (!pending()) {
+    return true;  // the usual update: nothing to read, nothing to send
+  }
   for (int i = 0; i < maxBatchesPerUpdate; ++i) {
     if (structureChanged_) {
       collectUnused();
@@ -266,6 +291,12 @@ bool DesktopModel::runBatches() {
     return connection_->flush();
   }
   return true;
+}
+
+bool DesktopModel::pending() const {
+  return structureChanged_ || unflushed_ || monitorsStale_ || rootSizeStale_ || !toRead_.empty() ||
+         !toReread_.empty() ||
+         std::find(rootStale_.begin(), rootStale_.end(), true) != rootStale_.end();
 }
 
 void DesktopModel::addRequests(Batch& batch) {
@@ -383,22 +414,26 @@ void DesktopModel::addRequests(Batch& batch) {
 
 void DesktopModel::takeReplies(Batch& batch) {
   xcb_connection_t* c = connection_->get();
-  bool listsRead = false;
   for (const auto& r : batch.root) {
     const auto reply = takeReply(xcb_get_property_reply(c, r.cookie, nullptr));
     applyRootProperty(r.property, reply.get(), r.tail);
-    listsRead = listsRead || r.property == RootProperty::clientList ||
-                r.property == RootProperty::stackingList ||
-                r.property == RootProperty::activeWindow;
   }
   if (batch.monitors) {
-    monitors_ = batch.monitors->monitors();
+    auto monitors = batch.monitors->monitors();
+    if (monitors != monitors_) {
+      monitors_ = std::move(monitors);
+      changes_.screensChanged();
+    }
   }
   if (batch.rootGeometry) {
     const auto reply = takeReply(xcb_get_geometry_reply(c, *batch.rootGeometry, nullptr));
-    rootSize_.reset();
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
     if (reply) {
-      rootSize_.emplace(reply->width, reply->height);
+      size.emplace(reply->width, reply->height);
+    }
+    if (size != rootSize_) {
+      rootSize_ = size;
+      changes_.screensChanged();
     }
   }
 
@@ -418,13 +453,20 @@ void DesktopModel::takeReplies(Batch& batch) {
     // A window that moved to another parent may leave windows around it unused.
     structureChanged_ =
         structureChanged_ || (w->placementKnown && w->placement.parent != tree->parent);
-    w->placement = {tree->parent,
-                    geometry->x,
-                    geometry->y,
-                    geometry->width,
-                    geometry->height,
-                    geometry->border_width,
-                    attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+    const Placement placement{tree->parent,
+                              geometry->x,
+                              geometry->y,
+                              geometry->width,
+                              geometry->height,
+                              geometry->border_width,
+                              attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+    if (!w->placementKnown || placement.parent != w->placement.parent ||
+        placement.mapped != w->placement.mapped) {
+      changes_.windowsChanged();
+    } else if (placement != w->placement) {
+      changes_.placed(r.window);
+    }
+    w->placement = placement;
     w->placedAt = r.sequence;
     w->placementKnown = true;
     if (!isRoot(tree->parent)) {
@@ -451,7 +493,9 @@ void DesktopModel::takeReplies(Batch& batch) {
     }
   }
 
-  if (listsRead) {
+  // A window forgotten while a list still names it is tried again at the next read of the
+  // lists, even one that finds them as they were.
+  if (listsDiffer_ || (forgotten_ && !batch.root.empty())) {
     listsChanged();
   }
 }
@@ -479,22 +523,44 @@ void DesktopModel::applyRootProperty(RootProperty property, const xcb_get_proper
         return;
       }
       list.tailFrom.reset();
-      list.windows = uniqueWindows(values, stacking);
+      if (sameWindows(values, list.windows)) {
+        return;
+      }
+      auto windows = uniqueWindows(values, stacking);
+      if (windows != list.windows) {
+        list.windows = std::move(windows);
+        listsDiffer_ = true;
+        changes_.windowsChanged();
+      }
       return;
     }
     case RootProperty::activeWindow: {
       const auto value = firstValue32(reply, XCB_ATOM_WINDOW);
-      activeWindow_ = value ? std::optional<xcb_window_t>(*value) : std::nullopt;
+      const auto active = value ? std::optional<xcb_window_t>(*value) : std::nullopt;
+      if (active != activeWindow_) {
+        activeWindow_ = active;
+        listsDiffer_ = true;
+        changes_.windowsChanged();
+      }
       return;
     }
-    case RootProperty::currentDesktop:
-      currentDesktop_ = firstValue32(reply, XCB_ATOM_CARDINAL);
+    case RootProperty::currentDesktop: {
+      const auto desktop = firstValue32(reply, XCB_ATOM_CARDINAL);
+      if (desktop != currentDesktop_) {
+        currentDesktop_ = desktop;
+        changes_.screensChanged();
+      }
       return;
+    }
     case RootProperty::workAreas: {
       const Values32 values = values32(reply, XCB_ATOM_CARDINAL);
-      workAreas_.resize(values.size());
+      std::vector<std::uint32_t> areas(values.size());
       for (std::size_t i = 0; i < values.size(); ++i) {
-        workAreas_[i] = values[i];
+        areas[i] = values[i];
+      }
+      if (areas != workAreas_) {
+        workAreas_ = std::move(areas);
+        changes_.screensChanged();
       }
       return;
     }
@@ -513,43 +579,58 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
   const bool cut =
       !whole && reply != nullptr && reply->type == expectedType && reply->bytes_after > 0;
   ClientWindow& p = w.properties;
+  // Sets a member, counting the change when the value is new.
+  const auto set = [this](auto& member, auto value) {
+    if (member != value) {
+      member = std::move(value);
+      changes_.windowsChanged();
+    }
+  };
   switch (property) {
     case Property::wmClass: {
       const auto name = wholeWmClassName(reply);
       if (!name && cut) {
         break;
       }
-      p.className.reset();
-      if (name && name->size() <= maxClassBytes) {
-        p.className.emplace(*name);
+      const bool kept = name && name->size() <= maxClassBytes;
+      if (kept ? p.className != *name : p.className.has_value()) {
+        p.className.reset();
+        if (kept) {
+          p.className.emplace(*name);
+        }
+        changes_.windowsChanged();
       }
       return;
     }
     case Property::pid:
-      p.pid = firstValue32(reply, XCB_ATOM_CARDINAL);
+      set(p.pid, firstValue32(reply, XCB_ATOM_CARDINAL));
       return;
     case Property::type:
       if (cut) {
         break;
       }
-      p.typeLayer = typeLayer(atoms, values32(reply, XCB_ATOM_ATOM));
+      set(p.typeLayer, typeLayer(atoms, values32(reply, XCB_ATOM_ATOM)));
       return;
     case Property::state: {
       if (cut) {
         break;
       }
       const Values32 state = values32(reply, XCB_ATOM_ATOM);
-      p.hidden = state.contains(atoms._NET_WM_STATE_HIDDEN);
-      p.above = state.contains(atoms._NET_WM_STATE_ABOVE);
+      set(p.hidden, state.contains(atoms._NET_WM_STATE_HIDDEN));
+      set(p.above, state.contains(atoms._NET_WM_STATE_ABOVE));
       return;
     }
     case Property::extents: {
       const Values32 listed = values32(reply, XCB_ATOM_CARDINAL);
-      p.extents = {0, 0, 0, 0};
+      std::array<std::uint16_t, 4> extents{0, 0, 0, 0};
       if (listed.size() == 4 && listed[0] <= maxFrameExtent && listed[1] <= maxFrameExtent &&
           listed[2] <= maxFrameExtent && listed[3] <= maxFrameExtent) {
-        p.extents = {static_cast<std::uint16_t>(listed[0]), static_cast<std::uint16_t>(listed[1]),
-                     static_cast<std::uint16_t>(listed[2]), static_cast<std::uint16_t>(listed[3])};
+        extents = {static_cast<std::uint16_t>(listed[0]), static_cast<std::uint16_t>(listed[1]),
+                   static_cast<std::uint16_t>(listed[2]), static_cast<std::uint16_t>(listed[3])};
+      }
+      if (extents != p.extents) {
+        p.extents = extents;
+        changes_.placed(window);
       }
       return;
     }
@@ -563,6 +644,8 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
 }
 
 void DesktopModel::listsChanged() {
+  listsDiffer_ = false;
+  forgotten_ = false;
   std::unordered_set<xcb_window_t> named;
   named.reserve(clientList_.windows.size() + stackingList_.windows.size() + 1);
   named.insert(clientList_.windows.begin(), clientList_.windows.end());
@@ -578,6 +661,7 @@ void DesktopModel::listsChanged() {
     if (w.isClient && named.count(id) == 0) {
       w.isClient = false;
       structureChanged_ = true;
+      changes_.windowsChanged();
     }
   }
   for (const xcb_window_t id : named) {
@@ -588,6 +672,7 @@ void DesktopModel::listsChanged() {
       w.isClient = true;
       w.readAgain = true;
       toRead_.push_back(id);
+      changes_.windowsChanged();
     }
   }
 }
@@ -622,22 +707,42 @@ void DesktopModel::collectUnused() {
       unflushed_ = true;
     }
     it = windows_.erase(it);
+    changes_.windowsChanged();
   }
 }
 
 void DesktopModel::forget(xcb_window_t window) {
   windows_.erase(window);
+  forgotten_ = true;
   structureChanged_ = true;
+  changes_.windowsChanged();
 }
 
 void DesktopModel::drainEvents() {
+  // libxcb reads at most its 4 KiB buffer at a time, 128 events. A read that brought fewer than
+  // half of that took all the socket held (between batches only events arrive, so nothing else
+  // shares the buffer), and reading again would only find it empty: a system call saved on
+  // every update that has events. Only after a read that may have been cut short is the socket
+  // read again.
+  constexpr int eventsOfAFullRead = 64;
+  bool read = false;
+  int sinceRead = 0;
   // Bounded, so that a client flooding the server with changes cannot hold the tick: what is
   // left is taken at the next update.
   for (int i = 0; i < 100000; ++i) {
-    const auto event = connection_->pollEvent();
+    auto event = connection_->queuedEvent();
     if (!event) {
-      return;
+      if (read && sinceRead < eventsOfAFullRead) {
+        return;
+      }
+      event = connection_->pollEvent();
+      read = true;
+      sinceRead = 0;
+      if (!event) {
+        return;
+      }
     }
+    ++sinceRead;
     handleEvent(*event);
   }
 }
@@ -678,9 +783,11 @@ void DesktopModel::handleEvent(const xcb_generic_event_t& event) {
     case XCB_GRAVITY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_gravity_notify_event_t&>(event);
       Window* w = find(e.window);
-      if (w != nullptr && !before(sequence, w->placedAt)) {
+      if (w != nullptr && !before(sequence, w->placedAt) &&
+          (w->placement.x != e.x || w->placement.y != e.y)) {
         w->placement.x = e.x;
         w->placement.y = e.y;
+        changes_.placed(e.window);
       }
       return;
     }
@@ -765,17 +872,24 @@ void DesktopModel::handleConfigure(xcb_window_t window, std::uint32_t sequence,
   if (w == nullptr || before(sequence, w->placedAt)) {
     return;
   }
-  w->placement.x = placement.x;
-  w->placement.y = placement.y;
-  w->placement.width = placement.width;
-  w->placement.height = placement.height;
-  w->placement.border = placement.border;
+  Placement& p = w->placement;
+  if (p.x == placement.x && p.y == placement.y && p.width == placement.width &&
+      p.height == placement.height && p.border == placement.border) {
+    return;
+  }
+  p.x = placement.x;
+  p.y = placement.y;
+  p.width = placement.width;
+  p.height = placement.height;
+  p.border = placement.border;
+  changes_.placed(window);
 }
 
 void DesktopModel::handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped) {
   Window* w = find(window);
-  if (w != nullptr && !before(sequence, w->placedAt)) {
+  if (w != nullptr && !before(sequence, w->placedAt) && w->placement.mapped != mapped) {
     w->placement.mapped = mapped;
+    changes_.windowsChanged();
   }
 }
 
@@ -797,6 +911,7 @@ void DesktopModel::handleReparent(const xcb_reparent_notify_event_t& event) {
   w->placement.x = event.x;
   w->placement.y = event.y;
   structureChanged_ = true;
+  changes_.windowsChanged();
   if (isRoot(event.parent)) {
     return;
   }

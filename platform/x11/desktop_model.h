@@ -14,6 +14,7 @@
 
 #include "platform/rect.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/model_changes.h"
 
 namespace sf::platform::x11 {
 
@@ -125,11 +126,16 @@ class DesktopModel {
   // A client window named by the lists or the active window; nothing for one that is gone
   // or was never a window.
   const ClientWindow* client(xcb_window_t window) const;
+  // The window a known window is inside; nothing for the root's children and unknown windows.
+  std::optional<xcb_window_t> parent(xcb_window_t window) const;
   // Where a client window is on the root; nothing when the model does not know it whole.
   std::optional<RootGeometry> rootGeometry(xcb_window_t window) const;
 
   // The known clients, for comparing models.
   std::vector<xcb_window_t> clients() const;
+
+  // What changed, by kind: readers keep what they built and build again only what changed.
+  const ModelChanges& changes() const { return changes_; }
 
  private:
   enum class Property : std::uint8_t { wmClass, pid, type, state, extents, count };
@@ -166,6 +172,8 @@ class DesktopModel {
   struct Batch;
 
   bool runBatches();
+  // True when something is to be read or sent.
+  bool pending() const;
   void drainEvents();
   void handleEvent(const xcb_generic_event_t& event);
   void handlePropertyNotify(const xcb_property_notify_event_t& event);
@@ -208,9 +216,12 @@ class DesktopModel {
   std::vector<xcb_window_t> toRead_;    // windows to select and read (readAgain)
   std::vector<xcb_window_t> toReread_;  // clients with stale properties
   bool unflushed_ = false;              // requests without replies not yet sent
+  bool listsDiffer_ = false;            // a list or the active window read differs from before
+  bool forgotten_ = false;              // a window was forgotten since the lists were compared
 
   std::string followed_;
   std::chrono::steady_clock::time_point lastSafetyNet_;
+  ModelChanges changes_;
 };
 
 }  // namespace sf::platform::x11

@@ -1,5 +1,6 @@
 #include "platform/x11/window_list.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/services.h"
@@ -7,6 +8,9 @@
 namespace sf::platform::x11 {
 
 namespace {
+
+// A window's own window is never this deep inside the windows around it.
+constexpr int maxDepth = 32;
 
 Value bounds(const ClientWindow& w, const RootGeometry& g, const Rect& primary) {
   const auto [left, right, top, bottom] = w.extents;
@@ -22,36 +26,133 @@ Value bounds(const ClientWindow& w, const RootGeometry& g, const Rect& primary) 
   };
 }
 
+Rect primaryMonitor(const DesktopModel& model) {
+  return model.monitors().empty() ? Rect{} : model.monitors().front();
+}
+
+// The entry of one listed window; nothing when it is not on screen (or no longer known).
+std::optional<Value> entry(const DesktopModel& model, xcb_window_t id, const Rect& primary) {
+  const ClientWindow* w = model.client(id);
+  // A window that went away since the list was read is no longer in the model.
+  if (w == nullptr || w->hidden || !w->typeLayer) {
+    return std::nullopt;
+  }
+  const auto geometry = model.rootGeometry(id);
+  if (!geometry || !geometry->viewable) {
+    return std::nullopt;
+  }
+  const std::int64_t layer = *w->typeLayer == normalLayer && w->above ? aboveLayer : *w->typeLayer;
+  Value::Dictionary members;
+  members.emplace(windowLayerKey, Value(layer));
+  members.emplace(windowBoundsKey, bounds(*w, *geometry, primary));
+  if (w->pid) {
+    members.emplace(windowOwnerPidKey, Value(std::int64_t{*w->pid}));
+  }
+  return Value(std::move(members));
+}
+
 }  // namespace
 
 Value windowList(const DesktopModel& model) {
-  const Rect primary = model.monitors().empty() ? Rect{} : model.monitors().front();
+  const Rect primary = primaryMonitor(model);
   // The property lists the windows bottom to top.
   const auto& stacking = model.stackingList();
   Value::Array entries;
   entries.reserve(stacking.size());
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    const ClientWindow* w = model.client(*it);
-    // A window that went away since the list was read is no longer in the model.
-    if (w == nullptr || w->hidden || !w->typeLayer) {
-      continue;
+    if (auto e = entry(model, *it, primary)) {
+      // Built in place: GCC 12 misreads a moved temporary Value as uninitialized at -O2.
+      entries.emplace_back(std::move(*e));
     }
-    const auto geometry = model.rootGeometry(*it);
-    if (!geometry || !geometry->viewable) {
-      continue;
-    }
-    const std::int64_t layer =
-        *w->typeLayer == normalLayer && w->above ? aboveLayer : *w->typeLayer;
-    Value::Dictionary entry;
-    entry.emplace(windowLayerKey, Value(layer));
-    entry.emplace(windowBoundsKey, bounds(*w, *geometry, primary));
-    if (w->pid) {
-      entry.emplace(windowOwnerPidKey, Value(std::int64_t{*w->pid}));
-    }
-    // Built in place: GCC 12 misreads a moved temporary Value as uninitialized at -O2.
-    entries.emplace_back(std::move(entry));
   }
   return entries;
+}
+
+Value WindowListCache::windowList(const DesktopModel& model) {
+  const ModelChanges& changes = model.changes();
+  if (windows_ != changes.windows() || screens_ != changes.screens()) {
+    rebuild(model);
+  } else if (placements_ != changes.placements()) {
+    const auto placed = changes.placedSince(placements_);
+    if (!placed || !replaceMoved(model, *placed)) {
+      rebuild(model);
+    }
+  }
+  windows_ = changes.windows();
+  screens_ = changes.screens();
+  placements_ = changes.placements();
+  return list_;
+}
+
+void WindowListCache::clear() {
+  windows_.reset();
+  clients_.clear();
+  around_.clear();
+  list_ = Value();
+}
+
+void WindowListCache::rebuild(const DesktopModel& model) {
+  const Rect primary = primaryMonitor(model);
+  const auto& stacking = model.stackingList();
+  clients_.clear();
+  around_.clear();
+  Value::Array values;
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+    auto e = entry(model, *it, primary);
+    if (!e) {
+      continue;
+    }
+    const auto index = static_cast<std::uint32_t>(values.size());
+    values.emplace_back(std::move(*e));
+    clients_.push_back(*it);
+    // The windows it lies in stay the same until a window is reparented, which rebuilds all.
+    std::optional<xcb_window_t> at = *it;
+    for (int depth = 0; depth < maxDepth && at; ++depth) {
+      around_.push_back({*at, index});
+      at = model.parent(*at);
+    }
+  }
+  std::sort(around_.begin(), around_.end());
+  list_ = Value(std::move(values));
+}
+
+// Only windows moved: the same windows are listed in the same order, and the entries of those
+// inside a moved window are made again. False when an entry can no longer be made, which only a
+// change of another kind explains.
+bool WindowListCache::replaceMoved(const DesktopModel& model,
+                                   const std::vector<xcb_window_t>& placed) {
+  std::vector<std::uint32_t> moved;
+  for (const xcb_window_t window : placed) {
+    auto at = std::lower_bound(around_.begin(), around_.end(), Around{window, 0});
+    for (; at != around_.end() && at->window == window; ++at) {
+      if (std::find(moved.begin(), moved.end(), at->entry) == moved.end()) {
+        moved.push_back(at->entry);
+      }
+    }
+  }
+  if (moved.empty()) {
+    return true;
+  }
+  const Rect primary = primaryMonitor(model);
+  // The list given out last time is usually no longer held by anyone, and is then changed in
+  // place; otherwise it is copied, its entries shared.
+  Value::Array* values = list_.unsharedArray();
+  Value::Array copy;
+  if (values == nullptr) {
+    copy = *list_.array();
+    values = &copy;
+  }
+  for (const std::uint32_t index : moved) {
+    auto made = entry(model, clients_[index], primary);
+    if (!made) {
+      return false;
+    }
+    (*values)[index] = std::move(*made);
+  }
+  if (values == &copy) {
+    list_ = Value(std::move(copy));
+  }
+  return true;
 }
 
 }  // namespace sf::platform::x11
