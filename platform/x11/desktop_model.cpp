@@ -79,10 +79,10 @@ std::vector<xcb_window_t> uniqueWindows(const Values32& values, bool keepLast) {
 
 // The layer a window's _NET_WM_WINDOW_TYPE gives; nothing for a desktop window. The first type
 // listed that is known here decides (EWMH lists them in order of preference).
-std::optional<std::int64_t> typeLayer(const xcb_ewmh_connection_t& atoms, const Values32& types) {
+std::optional<std::int16_t> typeLayer(const xcb_ewmh_connection_t& atoms, const Values32& types) {
   const struct {
     xcb_atom_t type;
-    std::optional<std::int64_t> layer;
+    std::optional<std::int16_t> layer;
   } known[] = {
       {atoms._NET_WM_WINDOW_TYPE_DESKTOP, std::nullopt},
       {atoms._NET_WM_WINDOW_TYPE_DOCK, dockLayer},
@@ -622,10 +622,11 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
     }
     case Property::extents: {
       const Values32 listed = values32(reply, XCB_ATOM_CARDINAL);
-      std::array<std::uint32_t, 4> extents{0, 0, 0, 0};
+      std::array<std::uint16_t, 4> extents{0, 0, 0, 0};
       if (listed.size() == 4 && listed[0] <= maxFrameExtent && listed[1] <= maxFrameExtent &&
           listed[2] <= maxFrameExtent && listed[3] <= maxFrameExtent) {
-        extents = {listed[0], listed[1], listed[2], listed[3]};
+        extents = {static_cast<std::uint16_t>(listed[0]), static_cast<std::uint16_t>(listed[1]),
+                   static_cast<std::uint16_t>(listed[2]), static_cast<std::uint16_t>(listed[3])};
       }
       if (extents != p.extents) {
         p.extents = extents;

@@ -48,23 +48,25 @@ struct ClientWindow {
   std::optional<std::uint32_t> pid;      // _NET_WM_PID
   // The layer that _NET_WM_WINDOW_TYPE gives (the first type known here decides); nothing for
   // a desktop window.
-  std::optional<std::int64_t> typeLayer{0};
+  std::optional<std::int16_t> typeLayer{0};
   bool hidden = false;  // _NET_WM_STATE_HIDDEN
   bool above = false;   // _NET_WM_STATE_ABOVE
-  // _NET_FRAME_EXTENTS: left, right, top, bottom; zeros when absent or unusable.
-  std::array<std::uint32_t, 4> extents{0, 0, 0, 0};
+  // _NET_FRAME_EXTENTS: left, right, top, bottom; zeros when absent or unusable (one beyond
+  // 32767 is, so 16 bits hold them).
+  std::array<std::uint16_t, 4> extents{0, 0, 0, 0};
 
   friend bool operator==(const ClientWindow&, const ClientWindow&) = default;
 };
 
-// Where a window is and whether it is mapped, as its parent sees it.
+// Where a window is and whether it is mapped, as its parent sees it; in the protocol's own
+// types (INT16 and CARD16), as the model keeps one for every window it knows.
 struct Placement {
   xcb_window_t parent = XCB_NONE;
-  std::int32_t x = 0;  // the outer corner (border included), from the parent's inner corner
-  std::int32_t y = 0;
-  std::uint32_t width = 0;  // inside the border
-  std::uint32_t height = 0;
-  std::uint32_t border = 0;
+  std::int16_t x = 0;  // the outer corner (border included), from the parent's inner corner
+  std::int16_t y = 0;
+  std::uint16_t width = 0;  // inside the border
+  std::uint16_t height = 0;
+  std::uint16_t border = 0;
   bool mapped = false;
 
   friend bool operator==(const Placement&, const Placement&) = default;
