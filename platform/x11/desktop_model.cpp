@@ -725,6 +725,8 @@ void DesktopModel::drainEvents() {
   // every update that has events. Only after a read that may have been cut short is the socket
   // read again.
   constexpr int eventsOfAFullRead = 64;
+  // Events already queued (read with the replies of a batch) come first; then the socket is
+  // read at least once.
   bool read = false;
   int sinceRead = 0;
   // Bounded, so that a client flooding the server with changes cannot hold the tick: what is
