@@ -14,8 +14,11 @@ const Value* Value::member(std::string_view key) const {
 }
 
 Value::Array* Value::unsharedArray() {
-  auto* store = std::get_if<std::shared_ptr<Array>>(&data_);
-  return store != nullptr && store->use_count() == 1 ? store->get() : nullptr;
+  return unshared<Array>();
+}
+
+Value::Dictionary* Value::unsharedDictionary() {
+  return unshared<Dictionary>();
 }
 
 bool operator==(const Value& a, const Value& b) {

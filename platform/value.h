@@ -53,11 +53,19 @@ class Value {
   // The list's own store, to change in place, when this is a list whose store no copy
   // shares (so no reader can see the change); nothing otherwise. For the one who made it.
   Array* unsharedArray();
+  // The same for a dictionary.
+  Dictionary* unsharedDictionary();
 
   // Equal in kind and content (a shared store compares by what it holds).
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  template <typename T>
+  T* unshared() {
+    auto* store = std::get_if<std::shared_ptr<T>>(&data_);
+    return store != nullptr && store->use_count() == 1 ? store->get() : nullptr;
+  }
+
   template <typename T>
   const T* shared() const {
     const auto* store = std::get_if<std::shared_ptr<T>>(&data_);

@@ -12,18 +12,37 @@ namespace {
 // A window's own window is never this deep inside the windows around it.
 constexpr int maxDepth = 32;
 
-Value bounds(const ClientWindow& w, const RootGeometry& g, const Rect& primary) {
+// The frame the user sees: the client area grown by its border and _NET_FRAME_EXTENTS, from the
+// primary monitor's top-left corner.
+Rect frame(const ClientWindow& w, const RootGeometry& g, const Rect& primary) {
   const auto [left, right, top, bottom] = w.extents;
   const double border = g.border;
   // The position kept is the client area's, inside the window's own border.
   const double x = static_cast<double>(g.x) - border - left;
   const double y = static_cast<double>(g.y) - border - top;
-  return Value::Dictionary{
-      {"X", x - primary.x},
-      {"Y", y - primary.y},
-      {"Width", static_cast<double>(g.width) + 2 * border + left + right},
-      {"Height", static_cast<double>(g.height) + 2 * border + top + bottom},
-  };
+  return {x - primary.x, y - primary.y, static_cast<double>(g.width) + 2 * border + left + right,
+          static_cast<double>(g.height) + 2 * border + top + bottom};
+}
+
+Value bounds(const Rect& r) {
+  return Value::Dictionary{{"X", r.x}, {"Y", r.y}, {"Width", r.width}, {"Height", r.height}};
+}
+
+// Sets the bounds of an entry that neither shares with a reader nor shares its bounds, where
+// they are: a moved window's entry made again without allocating. False when it cannot be.
+bool setBounds(Value& entry, const Rect& r) {
+  Value::Dictionary* members = entry.unsharedDictionary();
+  const auto at =
+      members != nullptr ? members->find(windowBoundsKey) : Value::Dictionary::iterator{};
+  Value::Dictionary* values =
+      members != nullptr && at != members->end() ? at->second.unsharedDictionary() : nullptr;
+  if (values == nullptr || values->size() != 4) {
+    return false;
+  }
+  for (auto& [key, value] : *values) {
+    value = key == "X" ? r.x : key == "Y" ? r.y : key == "Width" ? r.width : r.height;
+  }
+  return true;
 }
 
 Rect primaryMonitor(const DesktopModel& model) {
@@ -44,7 +63,7 @@ std::optional<Value> entry(const DesktopModel& model, xcb_window_t id, const Rec
   const std::int64_t layer = *w->typeLayer == normalLayer && w->above ? aboveLayer : *w->typeLayer;
   Value::Dictionary members;
   members.emplace(windowLayerKey, Value(layer));
-  members.emplace(windowBoundsKey, bounds(*w, *geometry, primary));
+  members.emplace(windowBoundsKey, bounds(frame(*w, *geometry, primary)));
   if (w->pid) {
     members.emplace(windowOwnerPidKey, Value(std::int64_t{*w->pid}));
   }
@@ -143,7 +162,13 @@ bool WindowListCache::replaceMoved(const DesktopModel& model,
     values = &copy;
   }
   for (const std::uint32_t index : moved) {
-    auto made = entry(model, clients_[index], primary);
+    const xcb_window_t client = clients_[index];
+    const ClientWindow* w = model.client(client);
+    const auto geometry = model.rootGeometry(client);
+    if (w != nullptr && geometry && setBounds((*values)[index], frame(*w, *geometry, primary))) {
+      continue;
+    }
+    auto made = entry(model, client, primary);
     if (!made) {
       return false;
     }
