@@ -179,21 +179,21 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
     rootStale_.fill(true);
     monitorsStale_ = true;
     rootSizeStale_ = true;
-    for (auto& [id, w] : windows_) {
-      if (w.isClient && !followed_.empty() && w.properties.className == followed_) {
-        // The window and the windows around it, up to the root.
-        xcb_window_t at = id;
-        for (int depth = 0; depth < maxDepth && !isRoot(at); ++depth) {
-          Window* around = find(at);
-          if (around == nullptr) {
-            break;
-          }
-          if (!around->readAgain) {
-            around->readAgain = true;
-            toRead_.push_back(at);
-          }
-          at = around->placement.parent;
+    // The candidates still of the followed class; the others are dropped.
+    std::erase_if(followedWindows_, [this](xcb_window_t id) { return !isFollowed(id); });
+    for (const xcb_window_t id : followedWindows_) {
+      // The window and the windows around it, up to the root.
+      xcb_window_t at = id;
+      for (int depth = 0; depth < maxDepth && !isRoot(at); ++depth) {
+        Window* around = find(at);
+        if (around == nullptr) {
+          break;
         }
+        if (!around->readAgain) {
+          around->readAgain = true;
+          toRead_.push_back(at);
+        }
+        at = around->placement.parent;
       }
     }
   }
@@ -201,7 +201,21 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
 }
 
 void DesktopModel::follow(std::string_view className) {
+  if (followed_ == className) {
+    return;
+  }
   followed_ = className;
+  followedWindows_.clear();
+  for (const auto& [id, w] : windows_) {
+    if (isFollowed(id)) {
+      followedWindows_.push_back(id);
+    }
+  }
+}
+
+bool DesktopModel::isFollowed(xcb_window_t window) const {
+  const Window* w = find(window);
+  return w != nullptr && w->isClient && !followed_.empty() && w->properties.className == followed_;
 }
 
 const ClientWindow* DesktopModel::client(xcb_window_t window) const {
@@ -599,6 +613,10 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
           p.className.emplace(*name);
         }
         changes_.windowsChanged();
+      }
+      if (isFollowed(window) && std::find(followedWindows_.begin(), followedWindows_.end(),
+                                          window) == followedWindows_.end()) {
+        followedWindows_.push_back(window);
       }
       return;
     }

@@ -194,6 +194,8 @@ class DesktopModel {
   Window* find(xcb_window_t window);
   const Window* find(xcb_window_t window) const;
   bool isRoot(xcb_window_t window) const { return window == connection_->root(); }
+  // A client of the followed class.
+  bool isFollowed(xcb_window_t window) const;
 
   Connection* connection_ = nullptr;
   std::optional<std::uint8_t> randrFirstEvent_;
@@ -220,6 +222,9 @@ class DesktopModel {
   bool forgotten_ = false;              // a window was forgotten since the lists were compared
 
   std::string followed_;
+  // The clients seen with the followed class, for the safety net; each checked again there, as
+  // a window may have changed its class or gone since.
+  std::vector<xcb_window_t> followedWindows_;
   std::chrono::steady_clock::time_point lastSafetyNet_;
   ModelChanges changes_;
 };
