@@ -73,18 +73,7 @@ std::optional<Value> entry(const DesktopModel& model, xcb_window_t id, const Rec
 }  // namespace
 
 Value windowList(const DesktopModel& model) {
-  const Rect primary = primaryMonitor(model);
-  // The property lists the windows bottom to top.
-  const auto& stacking = model.stackingList();
-  Value::Array entries;
-  entries.reserve(stacking.size());
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    if (auto e = entry(model, *it, primary)) {
-      // Built in place: GCC 12 misreads a moved temporary Value as uninitialized at -O2.
-      entries.emplace_back(std::move(*e));
-    }
-  }
-  return entries;
+  return WindowListCache().windowList(model);
 }
 
 Value WindowListCache::windowList(const DesktopModel& model) {
@@ -112,6 +101,7 @@ void WindowListCache::clear() {
 
 void WindowListCache::rebuild(const DesktopModel& model) {
   const Rect primary = primaryMonitor(model);
+  // The property lists the windows bottom to top.
   const auto& stacking = model.stackingList();
   clients_.clear();
   around_.clear();
