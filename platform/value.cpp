@@ -13,6 +13,27 @@ const Value* Value::member(std::string_view key) const {
   return it == d->end() ? nullptr : &it->second;
 }
 
+Value::Array* Value::unsharedArray() {
+  return unshared<Array>();
+}
+
+Value::Dictionary* Value::unsharedDictionary() {
+  return unshared<Dictionary>();
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.data_.index() != b.data_.index()) {
+    return false;
+  }
+  if (const Value::Array* list = a.array()) {
+    return *list == *b.array();
+  }
+  if (const Value::Dictionary* members = a.dictionary()) {
+    return *members == *b.dictionary();
+  }
+  return a.data_ == b.data_;
+}
+
 std::optional<double> Value::exactDouble() const {
   if (const double* d = floating()) {
     return *d;

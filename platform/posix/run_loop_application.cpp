@@ -69,10 +69,11 @@ void RunLoopApplication::terminate() {
 
 std::optional<RunLoopApplication::Clock::time_point> RunLoopApplication::fireDueTimers() {
   std::erase_if(timers_, [](const auto& t) { return !t->valid(); });
-  // A copy: a callback may schedule or invalidate timers.
-  const auto timers = timers_;
+  // A copy, as a callback may schedule or invalidate timers; kept between calls, so a tick
+  // allocates nothing for it.
+  firing_.assign(timers_.begin(), timers_.end());
   std::optional<Clock::time_point> next;
-  for (const auto& timer : timers) {
+  for (const auto& timer : firing_) {
     if (terminated_) {
       return std::nullopt;
     }
@@ -87,6 +88,7 @@ std::optional<RunLoopApplication::Clock::time_point> RunLoopApplication::fireDue
       next = next ? std::min(*next, timer->nextFire()) : timer->nextFire();
     }
   }
+  firing_.clear();
   return next;
 }
 

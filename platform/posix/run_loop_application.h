@@ -40,6 +40,7 @@ class RunLoopApplication final : public Application {
 
   // Main thread only.
   std::vector<std::shared_ptr<RepeatingTimer>> timers_;
+  std::vector<std::shared_ptr<RepeatingTimer>> firing_;  // the timers of one round
   bool terminated_ = false;
 
   // Shared with the threads that dispatch to the main queue.

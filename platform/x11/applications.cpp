@@ -20,11 +20,9 @@ std::optional<ProcessId> processId(std::optional<std::uint32_t> value) {
   return static_cast<ProcessId>(*value);
 }
 
-}  // namespace
-
-std::vector<RunningApplication> runningApplications(const DesktopModel& model,
-                                                    std::string_view bundleIdentifier) {
-  std::vector<RunningApplication> applications;
+// The processes owning the clients of this class, each once, in client-list order.
+std::vector<ProcessId> owners(const DesktopModel& model, std::string_view bundleIdentifier) {
+  std::vector<ProcessId> processes;
   for (const xcb_window_t id : model.clientList()) {
     // A listed client that is gone, or not a window at all, is not in the model.
     const ClientWindow* window = model.client(id);
@@ -32,17 +30,38 @@ std::vector<RunningApplication> runningApplications(const DesktopModel& model,
       continue;
     }
     const auto pid = processId(window->pid);
-    if (!pid) {
-      continue;
-    }
-    const bool listed = std::any_of(applications.begin(), applications.end(),
-                                    [&](const auto& a) { return a.processIdentifier == *pid; });
-    if (!listed) {
-      // Asked at the query, not at the look: the process may end in between.
-      applications.push_back({*pid, processEnded(*pid)});
+    if (pid && std::find(processes.begin(), processes.end(), *pid) == processes.end()) {
+      processes.push_back(*pid);
     }
   }
-  return applications;
+  return processes;
+}
+
+std::vector<RunningApplication> applications(const std::vector<ProcessId>& processes) {
+  std::vector<RunningApplication> result;
+  result.reserve(processes.size());
+  for (const ProcessId pid : processes) {
+    // Asked at the query, not at the look: the process may end in between.
+    result.push_back({pid, processEnded(pid)});
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<RunningApplication> runningApplications(const DesktopModel& model,
+                                                    std::string_view bundleIdentifier) {
+  return applications(owners(model, bundleIdentifier));
+}
+
+std::vector<RunningApplication> RunningApplicationsCache::runningApplications(
+    const DesktopModel& model, std::string_view bundleIdentifier) {
+  if (windows_ != model.changes().windows() || bundleIdentifier_ != bundleIdentifier) {
+    processes_ = owners(model, bundleIdentifier);
+    bundleIdentifier_ = bundleIdentifier;
+    windows_ = model.changes().windows();
+  }
+  return applications(processes_);
 }
 
 bool processEnded(ProcessId pid) {

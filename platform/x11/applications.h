@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,21 @@ namespace sf::platform::x11 {
 // without _NET_WM_PID names no process and does not count.
 std::vector<RunningApplication> runningApplications(const DesktopModel& model,
                                                     std::string_view bundleIdentifier);
+
+// The same answer, with the windows' processes kept between queries until the model's windows
+// change; whether each process ended is still asked at every query.
+class RunningApplicationsCache {
+ public:
+  std::vector<RunningApplication> runningApplications(const DesktopModel& model,
+                                                      std::string_view bundleIdentifier);
+  // Forgets what was kept: the next query looks at the model again (a new model, say).
+  void clear() { windows_.reset(); }
+
+ private:
+  std::optional<std::uint64_t> windows_;
+  std::string bundleIdentifier_;
+  std::vector<ProcessId> processes_;
+};
 
 // True when no process with this id exists any more. X11 knows nothing of applications that
 // quit: a window only names a process by its _NET_WM_PID, so whether the application ended is

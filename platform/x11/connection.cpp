@@ -5,6 +5,7 @@
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -99,12 +100,30 @@ bool Connection::awaitMarker(std::uint32_t marker) {
   countX11RoundTrip();
   const auto deadline = std::chrono::steady_clock::now() + replyDeadline;
   // libxcb itself may wait inside the calls below (a flush into a full socket, a reply that
-  // arrived in part): the watchdog ends such a wait at the deadline.
-  watchdog_->arm(deadline);
+  // arrived in part): the watchdog ends such a wait at the deadline. Without one no wait
+  // starts: the process is out of descriptors or threads, and the connection is given up.
+  if (!watchdog_->arm(deadline)) {
+    failed_ = true;
+    return false;
+  }
   const bool flushed = xcb_flush(connection_) > 0;
   countWritten();
+  const int socket = xcb_get_file_descriptor(connection_);
   bool answered = false;
   while (flushed) {
+    // The server writes a batch's replies as it goes, in pieces, and each piece that finds the
+    // process waiting wakes it; to a client that keeps its socket empty it writes every reply
+    // by itself, at a system call or two on each side. A moment's pause before each look lets
+    // the server write on, so that a small batch is read in one wake-up and a large one in a
+    // few. What has gathered in plenty is taken at once.
+    int queued = 0;
+    if (::ioctl(socket, FIONREAD, &queued) != 0 || queued < gatheredBytes) {
+      const auto pause = std::min<std::chrono::steady_clock::duration>(
+          replyGathering, deadline - std::chrono::steady_clock::now());
+      if (pause.count() > 0) {
+        std::this_thread::sleep_for(pause);
+      }
+    }
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     // Reads what has arrived, at most one buffer's worth, so replies of later batches are
@@ -121,16 +140,9 @@ bool Connection::awaitMarker(std::uint32_t marker) {
     if (left.count() <= 0) {
       break;
     }
-    const int socket = xcb_get_file_descriptor(connection_);
-    int queued = 0;
-    if (marker != lastMarker_ && ::ioctl(socket, FIONREAD, &queued) == 0) {
-      // Later batches are outstanding, so the server is still answering. To a client that
-      // keeps its socket empty it writes every reply by itself, and each then costs both a
-      // system call or two; replies left to gather for a moment are written together. What
-      // has gathered is taken at once.
-      if (queued < gatheredBytes) {
-        std::this_thread::sleep_for(gatherPause);
-      }
+    if (marker != lastMarker_) {
+      // Later batches are outstanding, so the server is still answering: the next look comes
+      // after the pause, without waking for each piece.
       continue;
     }
     pollfd fd{socket, POLLIN, 0};
@@ -154,7 +166,10 @@ bool Connection::flush() {
   if (!usable()) {
     return false;
   }
-  watchdog_->arm(std::chrono::steady_clock::now() + replyDeadline);
+  if (!watchdog_->arm(std::chrono::steady_clock::now() + replyDeadline)) {
+    failed_ = true;
+    return false;
+  }
   const bool flushed = xcb_flush(connection_) > 0;
   watchdog_->disarm();
   countWritten();
@@ -169,6 +184,13 @@ Reply<xcb_generic_event_t> Connection::pollEvent() {
     return nullptr;
   }
   return Reply<xcb_generic_event_t>(xcb_poll_for_event(connection_));
+}
+
+Reply<xcb_generic_event_t> Connection::queuedEvent() {
+  if (!usable()) {
+    return nullptr;
+  }
+  return Reply<xcb_generic_event_t>(xcb_poll_for_queued_event(connection_));
 }
 
 std::optional<std::uint8_t> Connection::randrFirstEvent() const {

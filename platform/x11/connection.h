@@ -74,6 +74,8 @@ class Connection {
 
   // The next event or error that has arrived, without waiting; nothing when none has.
   Reply<xcb_generic_event_t> pollEvent();
+  // The next event or error among those already read from the socket; nothing when none is.
+  Reply<xcb_generic_event_t> queuedEvent();
 
   // The code of the first RandR event, when the server has the extension.
   std::optional<std::uint8_t> randrFirstEvent() const;
@@ -82,13 +84,13 @@ class Connection {
   bool usable() const { return health() == Health::usable; }
 
  private:
+  // How long a wait lets the server write replies before each look at them, unless this many
+  // bytes of them have gathered already.
+  static constexpr std::chrono::microseconds replyGathering{500};
+  static constexpr int gatheredBytes = 32 * 1024;
   // How long one batch may take the server: far above any live server's answer, short enough
   // for a caller that must not block for long.
   static constexpr std::chrono::milliseconds replyDeadline{2000};
-  // While later batches are outstanding, replies are taken once this many bytes have gathered,
-  // or after a pause this long.
-  static constexpr int gatheredBytes = 32 * 1024;
-  static constexpr std::chrono::microseconds gatherPause{200};
 
   explicit Connection(xcb_connection_t* connection, int screenNumber);
   void initialise();

@@ -50,6 +50,20 @@ bool before(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::int32_t>(a - b) < 0;
 }
 
+// True when the list read holds exactly these windows in this order: the usual answer to a
+// read again, found without building anything.
+bool sameWindows(const Values32& values, const std::vector<xcb_window_t>& windows) {
+  if (values.size() != windows.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (values[i] != windows[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The windows of a list, each once: at its first place, or at its last (for the stacking
 // list, whose last place is the top).
 std::vector<xcb_window_t> uniqueWindows(const Values32& values, bool keepLast) {
@@ -71,10 +85,10 @@ std::vector<xcb_window_t> uniqueWindows(const Values32& values, bool keepLast) {
 
 // The layer a window's _NET_WM_WINDOW_TYPE gives; nothing for a desktop window. The first type
 // listed that is known here decides (EWMH lists them in order of preference).
-std::optional<std::int64_t> typeLayer(const xcb_ewmh_connection_t& atoms, const Values32& types) {
+std::optional<std::int16_t> typeLayer(const xcb_ewmh_connection_t& atoms, const Values32& types) {
   const struct {
     xcb_atom_t type;
-    std::optional<std::int64_t> layer;
+    std::optional<std::int16_t> layer;
   } known[] = {
       {atoms._NET_WM_WINDOW_TYPE_DESKTOP, std::nullopt},
       {atoms._NET_WM_WINDOW_TYPE_DOCK, dockLayer},
@@ -218,21 +232,21 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
     rootStale_.fill(true);
     monitorsStale_ = true;
     rootSizeStale_ = true;
-    for (auto& [id, w] : windows_) {
-      if (w.isClient && !followed_.empty() && w.properties.className == followed_) {
-        // The window and the windows around it, up to the root.
-        xcb_window_t at = id;
-        for (int depth = 0; depth < maxDepth && !isRoot(at); ++depth) {
-          Window* around = find(at);
-          if (around == nullptr) {
-            break;
-          }
-          if (!around->readAgain) {
-            around->readAgain = true;
-            toRead_.push_back(at);
-          }
-          at = around->placement.parent;
+    // The candidates still of the followed class; the others are dropped.
+    std::erase_if(followedWindows_, [this](xcb_window_t id) { return !isFollowed(id); });
+    for (const xcb_window_t id : followedWindows_) {
+      // The window and the windows around it, up to the root.
+      xcb_window_t at = id;
+      for (int depth = 0; depth < maxDepth && !isRoot(at); ++depth) {
+        Window* around = find(at);
+        if (around == nullptr) {
+          break;
         }
+        if (!around->readAgain) {
+          around->readAgain = true;
+          toRead_.push_back(at);
+        }
+        at = around->placement.parent;
       }
     }
   }
@@ -259,15 +273,35 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
 }
 
 void DesktopModel::follow(std::string_view className) {
-  if (followed_ != className) {
-    followed_ = className;
-    followedChanged_ = true;
+  if (followed_ == className) {
+    return;
   }
+  followed_ = className;
+  followedChanged_ = true;
+  followedWindows_.clear();
+  for (const auto& [id, w] : windows_) {
+    if (isFollowed(id)) {
+      followedWindows_.push_back(id);
+    }
+  }
+}
+
+bool DesktopModel::isFollowed(xcb_window_t window) const {
+  const Window* w = find(window);
+  return w != nullptr && w->isClient && !followed_.empty() && w->properties.className == followed_;
 }
 
 const ClientWindow* DesktopModel::client(xcb_window_t window) const {
   const Window* w = find(window);
   return w != nullptr && w->isClient && w->placementKnown ? &w->properties : nullptr;
+}
+
+std::optional<xcb_window_t> DesktopModel::parent(xcb_window_t window) const {
+  const Window* w = find(window);
+  if (w == nullptr || !w->placementKnown || isRoot(w->placement.parent)) {
+    return std::nullopt;
+  }
+  return w->placement.parent;
 }
 
 std::optional<RootGeometry> DesktopModel::rootGeometry(xcb_window_t window) const {
@@ -318,6 +352,9 @@ const DesktopModel::Window* DesktopModel::find(xcb_window_t window) const {
 }
 
 bool DesktopModel::runBatches(std::optional<std::chrono::steady_clock::time_point> laterUntil) {
+  if (!pending() && !(laterUntil && !later_.empty())) {
+    return true;  // the usual update: nothing to read, nothing to send
+  }
   // The batches sent and not yet read, oldest first. While the model takes the replies of the
   // first, the server answers the next ones: a crowded desktop is read at the pace of the
   // slower of the two, not of both one after the other, and the server, finding replies it
@@ -407,11 +444,10 @@ void DesktopModel::readFollowedNow() {
   }
   // The processes of the followed application, whichever of their windows names them.
   std::unordered_set<std::uint32_t> processes;
-  if (!followed_.empty()) {
-    for (const auto& [id, w] : windows_) {
-      if (w.isClient && w.properties.pid && w.properties.className == followed_) {
-        processes.insert(*w.properties.pid);
-      }
+  for (const xcb_window_t id : followedWindows_) {
+    const Window* w = find(id);
+    if (isFollowed(id) && w->properties.pid) {
+      processes.insert(*w->properties.pid);
     }
   }
   for (const xcb_window_t id : later_) {
@@ -427,6 +463,12 @@ void DesktopModel::readFollowedNow() {
       toRead_.push_back(id);
     }
   }
+}
+
+bool DesktopModel::pending() const {
+  return structureChanged_ || unflushed_ || monitorsStale_ || rootSizeStale_ || followedChanged_ ||
+         !toRead_.empty() || !toReread_.empty() || !toLook_.empty() ||
+         std::find(rootStale_.begin(), rootStale_.end(), true) != rootStale_.end();
 }
 
 void DesktopModel::addRequests(Batch& batch) {
@@ -579,22 +621,26 @@ void DesktopModel::addRequests(Batch& batch) {
 
 void DesktopModel::takeReplies(Batch& batch) {
   xcb_connection_t* c = connection_->get();
-  bool listsRead = false;
   for (const auto& r : batch.root) {
     const auto reply = takeReply(xcb_get_property_reply(c, r.cookie, nullptr));
     applyRootProperty(r.property, reply.get(), r.tail);
-    listsRead = listsRead || r.property == RootProperty::clientList ||
-                r.property == RootProperty::stackingList ||
-                r.property == RootProperty::activeWindow;
   }
   if (batch.monitors) {
-    monitors_ = batch.monitors->monitors();
+    auto monitors = batch.monitors->monitors();
+    if (monitors != monitors_) {
+      monitors_ = std::move(monitors);
+      changes_.screensChanged();
+    }
   }
   if (batch.rootGeometry) {
     const auto reply = takeReply(xcb_get_geometry_reply(c, *batch.rootGeometry, nullptr));
-    rootSize_.reset();
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
     if (reply) {
-      rootSize_.emplace(reply->width, reply->height);
+      size.emplace(reply->width, reply->height);
+    }
+    if (size != rootSize_) {
+      rootSize_ = size;
+      changes_.screensChanged();
     }
   }
 
@@ -614,13 +660,20 @@ void DesktopModel::takeReplies(Batch& batch) {
     // A window that moved to another parent may leave windows around it unused.
     structureChanged_ =
         structureChanged_ || (w->placementKnown && w->placement.parent != tree->parent);
-    w->placement = {tree->parent,
-                    geometry->x,
-                    geometry->y,
-                    geometry->width,
-                    geometry->height,
-                    geometry->border_width,
-                    attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+    const Placement placement{tree->parent,
+                              geometry->x,
+                              geometry->y,
+                              geometry->width,
+                              geometry->height,
+                              geometry->border_width,
+                              attributes->map_state != XCB_MAP_STATE_UNMAPPED};
+    if (!w->placementKnown || placement.parent != w->placement.parent ||
+        placement.mapped != w->placement.mapped) {
+      changes_.windowsChanged();
+    } else if (placement != w->placement) {
+      changes_.placed(r.window);
+    }
+    w->placement = placement;
     w->placedAt = r.sequence;
     w->placementKnown = true;
     if (!isRoot(tree->parent)) {
@@ -647,7 +700,9 @@ void DesktopModel::takeReplies(Batch& batch) {
     }
   }
 
-  if (listsRead) {
+  // A window forgotten while a list still names it is tried again at the next read of the
+  // lists, even one that finds them as they were.
+  if (listsDiffer_ || (forgotten_ && !batch.root.empty())) {
     listsChanged();
   }
 }
@@ -675,24 +730,45 @@ void DesktopModel::applyRootProperty(RootProperty property, const xcb_get_proper
         return;
       }
       list.tailFrom.reset();
-      list.windows = uniqueWindows(values, stacking);
+      if (sameWindows(values, list.windows)) {
+        return;
+      }
+      auto windows = uniqueWindows(values, stacking);
+      if (windows != list.windows) {
+        list.windows = std::move(windows);
+        listsDiffer_ = true;
+        changes_.windowsChanged();
+      }
       return;
     }
     case RootProperty::activeWindow: {
       const auto value = firstValue32(reply, XCB_ATOM_WINDOW);
       const auto active = value ? std::optional<xcb_window_t>(*value) : std::nullopt;
-      followedChanged_ = followedChanged_ || active != activeWindow_;
-      activeWindow_ = active;
+      if (active != activeWindow_) {
+        activeWindow_ = active;
+        listsDiffer_ = true;
+        followedChanged_ = true;
+        changes_.windowsChanged();
+      }
       return;
     }
-    case RootProperty::currentDesktop:
-      currentDesktop_ = firstValue32(reply, XCB_ATOM_CARDINAL);
+    case RootProperty::currentDesktop: {
+      const auto desktop = firstValue32(reply, XCB_ATOM_CARDINAL);
+      if (desktop != currentDesktop_) {
+        currentDesktop_ = desktop;
+        changes_.screensChanged();
+      }
       return;
+    }
     case RootProperty::workAreas: {
       const Values32 values = values32(reply, XCB_ATOM_CARDINAL);
-      workAreas_.resize(values.size());
+      std::vector<std::uint32_t> areas(values.size());
       for (std::size_t i = 0; i < values.size(); ++i) {
-        workAreas_[i] = values[i];
+        areas[i] = values[i];
+      }
+      if (areas != workAreas_) {
+        workAreas_ = std::move(areas);
+        changes_.screensChanged();
       }
       return;
     }
@@ -711,6 +787,13 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
   const bool cut =
       !whole && reply != nullptr && reply->type == expectedType && reply->bytes_after > 0;
   ClientWindow& p = w.properties;
+  // Sets a member, counting the change when the value is new.
+  const auto set = [this](auto& member, auto value) {
+    if (member != value) {
+      member = std::move(value);
+      changes_.windowsChanged();
+    }
+  };
   switch (property) {
     case Property::wmClass: {
       const auto name = wholeWmClassName(reply);
@@ -718,9 +801,17 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
         break;
       }
       const bool wasFollowed = p.className == followed_;
-      p.className.reset();
-      if (name && name->size() <= maxClassBytes) {
-        p.className.emplace(*name);
+      const bool kept = name && name->size() <= maxClassBytes;
+      if (kept ? p.className != *name : p.className.has_value()) {
+        p.className.reset();
+        if (kept) {
+          p.className.emplace(*name);
+        }
+        changes_.windowsChanged();
+      }
+      if (isFollowed(window) && std::find(followedWindows_.begin(), followedWindows_.end(),
+                                          window) == followedWindows_.end()) {
+        followedWindows_.push_back(window);
       }
       followedChanged_ = followedChanged_ || wasFollowed != (p.className == followed_);
       return;
@@ -728,30 +819,35 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
     case Property::pid: {
       const auto pid = firstValue32(reply, XCB_ATOM_CARDINAL);
       followedChanged_ = followedChanged_ || pid != p.pid;
-      p.pid = pid;
+      set(p.pid, pid);
       return;
     }
     case Property::type:
       if (cut) {
         break;
       }
-      p.typeLayer = typeLayer(atoms, values32(reply, XCB_ATOM_ATOM));
+      set(p.typeLayer, typeLayer(atoms, values32(reply, XCB_ATOM_ATOM)));
       return;
     case Property::state: {
       if (cut) {
         break;
       }
       const Values32 state = values32(reply, XCB_ATOM_ATOM);
-      p.hidden = state.contains(atoms._NET_WM_STATE_HIDDEN);
-      p.above = state.contains(atoms._NET_WM_STATE_ABOVE);
+      set(p.hidden, state.contains(atoms._NET_WM_STATE_HIDDEN));
+      set(p.above, state.contains(atoms._NET_WM_STATE_ABOVE));
       return;
     }
     case Property::extents: {
       const Values32 listed = values32(reply, XCB_ATOM_CARDINAL);
-      p.extents = {0, 0, 0, 0};
+      std::array<std::uint16_t, 4> extents{0, 0, 0, 0};
       if (listed.size() == 4 && listed[0] <= maxFrameExtent && listed[1] <= maxFrameExtent &&
           listed[2] <= maxFrameExtent && listed[3] <= maxFrameExtent) {
-        p.extents = {listed[0], listed[1], listed[2], listed[3]};
+        extents = {static_cast<std::uint16_t>(listed[0]), static_cast<std::uint16_t>(listed[1]),
+                   static_cast<std::uint16_t>(listed[2]), static_cast<std::uint16_t>(listed[3])};
+      }
+      if (extents != p.extents) {
+        p.extents = extents;
+        changes_.placed(window);
       }
       return;
     }
@@ -765,6 +861,8 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
 }
 
 void DesktopModel::listsChanged() {
+  listsDiffer_ = false;
+  forgotten_ = false;
   std::unordered_set<xcb_window_t> named;
   named.reserve(clientList_.windows.size() + stackingList_.windows.size() + 1);
   named.insert(clientList_.windows.begin(), clientList_.windows.end());
@@ -780,6 +878,7 @@ void DesktopModel::listsChanged() {
     if (w.isClient && named.count(id) == 0) {
       w.isClient = false;
       structureChanged_ = true;
+      changes_.windowsChanged();
     }
   }
   for (const xcb_window_t id : named) {
@@ -790,6 +889,7 @@ void DesktopModel::listsChanged() {
       w.isClient = true;
       w.readAgain = true;
       (looking_ ? toLook_ : toRead_).push_back(id);
+      changes_.windowsChanged();
     }
   }
 }
@@ -824,22 +924,44 @@ void DesktopModel::collectUnused() {
       unflushed_ = true;
     }
     it = windows_.erase(it);
+    changes_.windowsChanged();
   }
 }
 
 void DesktopModel::forget(xcb_window_t window) {
   windows_.erase(window);
+  forgotten_ = true;
   structureChanged_ = true;
+  changes_.windowsChanged();
 }
 
 void DesktopModel::drainEvents() {
+  // libxcb reads at most its 4 KiB buffer at a time, 128 events. A read that brought fewer than
+  // half of that took all the socket held (between batches only events arrive, so nothing else
+  // shares the buffer), and reading again would only find it empty: a system call saved on
+  // every update that has events. Only after a read that may have been cut short is the socket
+  // read again.
+  constexpr int eventsOfAFullRead = 64;
+  // Events already queued (read with the replies of a batch) come first; then the socket is
+  // read at least once.
+  bool read = false;
+  int sinceRead = 0;
   // Bounded, so that a client flooding the server with changes cannot hold the tick: what is
   // left is taken at the next update.
   for (int i = 0; i < 100000; ++i) {
-    const auto event = connection_->pollEvent();
+    auto event = connection_->queuedEvent();
     if (!event) {
-      return;
+      if (read && sinceRead < eventsOfAFullRead) {
+        return;
+      }
+      event = connection_->pollEvent();
+      read = true;
+      sinceRead = 0;
+      if (!event) {
+        return;
+      }
     }
+    ++sinceRead;
     handleEvent(*event);
   }
 }
@@ -880,9 +1002,11 @@ void DesktopModel::handleEvent(const xcb_generic_event_t& event) {
     case XCB_GRAVITY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_gravity_notify_event_t&>(event);
       Window* w = find(e.window);
-      if (w != nullptr && !before(sequence, w->placedAt)) {
+      if (w != nullptr && !before(sequence, w->placedAt) &&
+          (w->placement.x != e.x || w->placement.y != e.y)) {
         w->placement.x = e.x;
         w->placement.y = e.y;
+        changes_.placed(e.window);
       }
       return;
     }
@@ -967,17 +1091,24 @@ void DesktopModel::handleConfigure(xcb_window_t window, std::uint32_t sequence,
   if (w == nullptr || before(sequence, w->placedAt)) {
     return;
   }
-  w->placement.x = placement.x;
-  w->placement.y = placement.y;
-  w->placement.width = placement.width;
-  w->placement.height = placement.height;
-  w->placement.border = placement.border;
+  Placement& p = w->placement;
+  if (p.x == placement.x && p.y == placement.y && p.width == placement.width &&
+      p.height == placement.height && p.border == placement.border) {
+    return;
+  }
+  p.x = placement.x;
+  p.y = placement.y;
+  p.width = placement.width;
+  p.height = placement.height;
+  p.border = placement.border;
+  changes_.placed(window);
 }
 
 void DesktopModel::handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped) {
   Window* w = find(window);
-  if (w != nullptr && !before(sequence, w->placedAt)) {
+  if (w != nullptr && !before(sequence, w->placedAt) && w->placement.mapped != mapped) {
     w->placement.mapped = mapped;
+    changes_.windowsChanged();
   }
 }
 
@@ -999,6 +1130,7 @@ void DesktopModel::handleReparent(const xcb_reparent_notify_event_t& event) {
   w->placement.x = event.x;
   w->placement.y = event.y;
   structureChanged_ = true;
+  changes_.windowsChanged();
   if (isRoot(event.parent)) {
     return;
   }

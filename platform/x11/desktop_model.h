@@ -14,6 +14,7 @@
 
 #include "platform/rect.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/model_changes.h"
 
 namespace sf::platform::x11 {
 
@@ -58,23 +59,25 @@ struct ClientWindow {
   std::optional<std::uint32_t> pid;      // _NET_WM_PID
   // The layer that _NET_WM_WINDOW_TYPE gives (the first type known here decides); nothing for
   // a desktop window.
-  std::optional<std::int64_t> typeLayer{0};
+  std::optional<std::int16_t> typeLayer{0};
   bool hidden = false;  // _NET_WM_STATE_HIDDEN
   bool above = false;   // _NET_WM_STATE_ABOVE
-  // _NET_FRAME_EXTENTS: left, right, top, bottom; zeros when absent or unusable.
-  std::array<std::uint32_t, 4> extents{0, 0, 0, 0};
+  // _NET_FRAME_EXTENTS: left, right, top, bottom; zeros when absent or unusable (one beyond
+  // 32767 is, so 16 bits hold them).
+  std::array<std::uint16_t, 4> extents{0, 0, 0, 0};
 
   friend bool operator==(const ClientWindow&, const ClientWindow&) = default;
 };
 
-// Where a window is and whether it is mapped, as its parent sees it.
+// Where a window is and whether it is mapped, as its parent sees it; in the protocol's own
+// types (INT16 and CARD16), as the model keeps one for every window it knows.
 struct Placement {
   xcb_window_t parent = XCB_NONE;
-  std::int32_t x = 0;  // the outer corner (border included), from the parent's inner corner
-  std::int32_t y = 0;
-  std::uint32_t width = 0;  // inside the border
-  std::uint32_t height = 0;
-  std::uint32_t border = 0;
+  std::int16_t x = 0;  // the outer corner (border included), from the parent's inner corner
+  std::int16_t y = 0;
+  std::uint16_t width = 0;  // inside the border
+  std::uint16_t height = 0;
+  std::uint16_t border = 0;
   bool mapped = false;
 
   friend bool operator==(const Placement&, const Placement&) = default;
@@ -155,11 +158,16 @@ class DesktopModel {
   // A client window named by the lists or the active window; nothing for one that is gone
   // or was never a window.
   const ClientWindow* client(xcb_window_t window) const;
+  // The window a known window is inside; nothing for the root's children and unknown windows.
+  std::optional<xcb_window_t> parent(xcb_window_t window) const;
   // Where a client window is on the root; nothing when the model does not know it whole.
   std::optional<RootGeometry> rootGeometry(xcb_window_t window) const;
 
   // The known clients, for comparing models.
   std::vector<xcb_window_t> clients() const;
+
+  // What changed, by kind: readers keep what they built and build again only what changed.
+  const ModelChanges& changes() const { return changes_; }
 
  private:
   enum class Property : std::uint8_t { wmClass, pid, type, state, extents, count };
@@ -198,6 +206,8 @@ class DesktopModel {
 
   // Reads what is stale; windows put off are taken too until `laterUntil`, if given.
   bool runBatches(std::optional<std::chrono::steady_clock::time_point> laterUntil = {});
+  // True when something is to be read or sent.
+  bool pending() const;
   void selectRoot();
   void takeLater();
   void readFollowedNow();
@@ -223,6 +233,8 @@ class DesktopModel {
   Window* find(xcb_window_t window);
   const Window* find(xcb_window_t window) const;
   bool isRoot(xcb_window_t window) const { return window == connection_->root(); }
+  // A client of the followed class.
+  bool isFollowed(xcb_window_t window) const;
 
   Connection* connection_ = nullptr;
   std::optional<std::uint8_t> randrFirstEvent_;
@@ -250,10 +262,16 @@ class DesktopModel {
   std::vector<xcb_window_t> later_;     // clients whose whole read was put off (later)
   bool followedChanged_ = false;        // a window may have come to matter: see readFollowedNow
   std::chrono::steady_clock::time_point lastSlice_;
-  bool unflushed_ = false;  // requests without replies not yet sent
+  bool unflushed_ = false;    // requests without replies not yet sent
+  bool listsDiffer_ = false;  // a list or the active window read differs from before
+  bool forgotten_ = false;    // a window was forgotten since the lists were compared
 
   std::string followed_;
+  // The clients seen with the followed class, for the safety net; each checked again there, as
+  // a window may have changed its class or gone since.
+  std::vector<xcb_window_t> followedWindows_;
   std::chrono::steady_clock::time_point lastSafetyNet_;
+  ModelChanges changes_;
 };
 
 }  // namespace sf::platform::x11

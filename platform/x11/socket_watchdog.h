@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -16,8 +14,10 @@ namespace sf::platform::x11 {
 // still running when the deadline passes, the watchdog shuts the socket down, which ends the
 // wait in libxcb with an error and leaves the connection broken.
 //
-// The thread is started at the first arm() and sleeps while the watchdog is not armed, so a
-// caller that arms it only around requests costs nothing while the desktop is quiet.
+// The deadline is a kernel timer that the watchdog's thread sleeps on: arming and disarming set
+// and clear the timer without waking the thread, which runs only when a deadline passes. So a
+// wait that ends in time costs the thread nothing, and a quiet desktop costs it nothing at all.
+// The thread and its timer are made at the first arm().
 class SocketWatchdog {
  public:
   explicit SocketWatchdog(int socket) : socket_(socket) {}
@@ -25,23 +25,26 @@ class SocketWatchdog {
   SocketWatchdog(const SocketWatchdog&) = delete;
   SocketWatchdog& operator=(const SocketWatchdog&) = delete;
 
-  void arm(std::chrono::steady_clock::time_point deadline);
+  // False when the watchdog could not be set up (no timer, no thread): the wait must not start.
+  [[nodiscard]] bool arm(std::chrono::steady_clock::time_point deadline);
   void disarm();
 
   // True once the deadline of an armed wait passed and the socket was shut down.
   bool fired() const;
 
  private:
+  bool setUp();
+  void setTimer(std::chrono::steady_clock::time_point deadline);
   void watch();
 
   const int socket_;
+  int timer_ = -1;     // the deadline's timer
+  int wakeRead_ = -1;  // written to at destruction, so the thread leaves
+  int wakeWrite_ = -1;
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::thread thread_;
   bool armed_ = false;
   std::atomic<bool> fired_{false};  // read without the lock: the connection asks often
-  bool stopping_ = false;
-  std::uint64_t generation_ = 0;  // one per arm(): a late wake-up never fires a newer wait
   std::chrono::steady_clock::time_point deadline_;
 };
 

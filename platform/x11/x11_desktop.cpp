@@ -19,7 +19,7 @@ namespace {
 // The desktop of the X session named by DISPLAY, answered from a model of it that the
 // server's events keep up to date (x11::DesktopModel). Each query first takes the events that
 // have arrived and reads what they made stale; when nothing changed it sends nothing and waits
-// for nothing.
+// for nothing, and what the queries build from the model is kept until the model changes.
 //
 // The connection is made on a thread of its own (x11::ConnectionAttempt) at the first query,
 // and again at the first query after it broke or a read on it timed out; no query waits for a
@@ -33,7 +33,7 @@ class X11Desktop final : public Desktop {
     if (m == nullptr) {
       return standing_.runningApplications(bundleIdentifier);
     }
-    auto applications = x11::runningApplications(*m, bundleIdentifier);
+    auto applications = applications_.runningApplications(*m, bundleIdentifier);
     standing_.remember(bundleIdentifier, applications);
     return applications;
   }
@@ -45,12 +45,19 @@ class X11Desktop final : public Desktop {
 
   Value windowList() override {
     const auto* m = model();
-    return m ? x11::windowList(*m) : Value();
+    return m ? windowList_.windowList(*m) : Value();
   }
 
   std::vector<Screen> screens() override {
     const auto* m = model();
-    return m ? x11::screens(*m) : std::vector<Screen>{};
+    if (m == nullptr) {
+      return {};
+    }
+    if (screensAt_ != m->changes().screens()) {
+      screens_ = x11::screens(*m);
+      screensAt_ = m->changes().screens();
+    }
+    return screens_;
   }
 
  private:
@@ -61,12 +68,21 @@ class X11Desktop final : public Desktop {
   // attempt a tick.
   static constexpr std::chrono::milliseconds retryDelay{30};
 
+  // How long after an update the next query answers from the model as it stands, without
+  // looking for events again: the queries of one tick come microseconds apart, so one look at
+  // the connection serves them all, and what arrives meanwhile is taken at the next tick.
+  static constexpr std::chrono::milliseconds queryBurst{5};
+
   // The model, up to date; nothing without a usable connection.
   const x11::DesktopModel* model() {
     const auto now = Clock::now();
     if (model_) {
+      if (updatedAt_ && now - *updatedAt_ < queryBurst) {
+        return &*model_;
+      }
       model_->follow(followed_);
       if (model_->update(now)) {
+        updatedAt_ = now;
         return &*model_;
       }
       drop(connection_->health());
@@ -85,6 +101,10 @@ class X11Desktop final : public Desktop {
     }
     connection_ = std::move(made);
     model_.emplace();
+    // What was built from an earlier model says nothing of this one.
+    applications_.clear();
+    windowList_.clear();
+    screensAt_.reset();
     model_->follow(followed_);
     // A first question about an application is answered before the rest of a crowded desktop
     // is read.
@@ -95,6 +115,7 @@ class X11Desktop final : public Desktop {
       return nullptr;
     }
     standing_.answered();
+    updatedAt_ = now;
     return &*model_;
   }
 
@@ -103,6 +124,7 @@ class X11Desktop final : public Desktop {
     // The model goes before the connection it reads from.
     model_.reset();
     connection_.reset();
+    updatedAt_.reset();
     failedAt_ = Clock::now();
   }
 
@@ -111,7 +133,14 @@ class X11Desktop final : public Desktop {
   std::optional<x11::DesktopModel> model_;
   x11::ServerStanding standing_;
   std::optional<Clock::time_point> failedAt_;
+  std::optional<Clock::time_point> updatedAt_;
   std::string followed_;
+
+  // What the queries built from the model, kept until the model changes.
+  x11::RunningApplicationsCache applications_;
+  x11::WindowListCache windowList_;
+  std::optional<std::uint64_t> screensAt_;
+  std::vector<Screen> screens_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -96,7 +97,9 @@ struct Model {
 // The window manager reacts to a change at a moment of its own, so the two are compared until
 // they agree or the bound (far above openbox's reaction, seconds on a loaded machine) passes.
 // The followed model's clock stands still, so no safety net reads for it.
-void expectSameAsFreshRead(Model& followed, Clock::time_point frozen, const std::string& step) {
+// `afterUpdate` runs after each of the followed model's updates.
+void expectSameAsFreshRead(Model& followed, Clock::time_point frozen, const std::string& step,
+                           const std::function<void()>& afterUpdate = {}) {
   SCOPED_TRACE(step);
   ModelState fresh;
   ModelState kept;
@@ -104,6 +107,9 @@ void expectSameAsFreshRead(Model& followed, Clock::time_point frozen, const std:
   const bool same = waitUntil([&] {
     if (!followed.model.update(frozen)) {
       return false;
+    }
+    if (afterUpdate) {
+      afterUpdate();
     }
     Model now;
     kept = stateOf(followed.model);
@@ -189,6 +195,64 @@ TEST(X11DesktopModel, EqualsAFreshReadAfterEveryKindOfChange) {
   for (const auto& step : steps) {
     step.change();
     expectSameAsFreshRead(followed, frozen, step.name);
+  }
+}
+
+// What the desktop keeps between queries (the window list, the applications) is, after every
+// update, what building it again from the model gives: while windows move (entries made again
+// in place, or in a copy while a reader still holds the list given out before) and after
+// changes of every other kind (built again whole).
+TEST(X11DesktopModel, KeptAnswersEqualFreshOnesAfterEveryUpdate) {
+  DesktopSession s;
+  XClient& x = s.client();
+  const auto settings = s.open({"--geometry", "500x400+100+100"});
+  const auto other = s.open({"--class", "org.example.Other", "--count", "2"});
+  s.activate(settings.window());
+  const auto frozen = Clock::now();
+  Model followed(frozen);
+  x11::WindowListCache windowList;
+  x11::RunningApplicationsCache applications;
+  Value held;  // the list a reader holds on to, every other update
+  int updates = 0;
+  int mismatches = 0;
+  const auto compare = [&] {
+    const Value kept = windowList.windowList(followed.model);
+    held = ++updates % 2 == 0 ? kept : Value();
+    const auto keptPids = pidsOf(applications.runningApplications(followed.model, settingsClass));
+    if (kept != x11::windowList(followed.model) ||
+        keptPids != pidsOf(x11::runningApplications(followed.model, settingsClass))) {
+      ++mismatches;
+    }
+  };
+  const struct {
+    std::string name;
+    std::function<void()> change;
+  } steps[] = {
+      {"moved", [&] { x.moveFrame(settings.window(), 300, 150); }},
+      {"moved again", [&] { x.moveFrame(settings.window(), 340, 150); }},
+      {"another moved", [&] { x.moveFrame(other.windows[0], 20, 30); }},
+      {"resized",
+       [&] {
+         x.moveResizeFrame(other.windows[1], {20, 30, 640, 480});
+       }},
+      {"iconified", [&] { x.minimise(settings.window()); }},
+      {"restored and raised", [&] { x.activate(settings.window()); }},
+      {"moved once more", [&] { x.moveFrame(settings.window(), 100, 120); }},
+      {"class rewritten",
+       [&] {
+         x.setProperty(other.windows[0], "WM_CLASS", "STRING", 8,
+                       bytes("x\0com.apple.systempreferences\0"));
+       }},
+      {"monitors changed",
+       [&] {
+         s.setMonitors({{"*L", "480/127x600/159+0+0", "screen"}});
+       }},
+      {"client closed", [&] { x.close(settings.window()); }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    expectSameAsFreshRead(followed, frozen, step.name, compare);
+    EXPECT_EQ(mismatches, 0) << step.name;
   }
 }
 
