@@ -40,7 +40,13 @@ TEST(FaultsUnderValgrind, FollowingRunHasNoMemoryErrorAndNoLeak) {
   const auto started = std::chrono::steady_clock::now();
   ChildProcess follower(options);
   ASSERT_EQ(follower.readLine(60s), "ready") << contents(log);
-  ASSERT_EQ(follower.readLine(30s), desktop.expectedLine()) << contents(log);
+  // Under memcheck, on a loaded machine, the connection's set-up may outlast the wait the first
+  // tick gives it: that tick then hides the panel, and the placement comes at a later one.
+  std::vector<std::string> first;
+  ASSERT_TRUE(readUntil(follower, desktop.expectedLine(), first, 30s))
+      << ::testing::PrintToString(first) << contents(log);
+  EXPECT_TRUE(first.size() == 1 || (first.size() == 2 && first[0] == hiddenLine))
+      << ::testing::PrintToString(first);
 
   // A move every 4 s, each followed, until 20 s have passed.
   const std::pair<int, int> places[] = {{300, 200}, {600, 50}, {-120, 330}, {520, 290}, {40, 40}};
