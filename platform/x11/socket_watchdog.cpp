@@ -114,9 +114,10 @@ void SocketWatchdog::watch() {
     // stands counts.
     if (armed_ && std::chrono::steady_clock::now() >= deadline_) {
       // The caller is still inside the wait it armed the watchdog for. The descriptor stays
-      // open (libxcb closes it at disconnect); only its traffic ends.
-      ::shutdown(socket_, SHUT_RDWR);
+      // open (libxcb closes it at disconnect); only its traffic ends. Marked first: whoever
+      // sees the socket end must find it marked, or a late server would pass for a gone one.
       fired_ = true;
+      ::shutdown(socket_, SHUT_RDWR);
       return;
     }
   }
