@@ -418,6 +418,29 @@ xcb_atom_t DesktopModel::typeOf(Property property) {
   return XCB_ATOM_ATOM;
 }
 
+void DesktopModel::readProperty(Batch& batch, xcb_window_t id, Window& w, Property property) {
+  const auto& atoms = connection_->atoms();
+  const auto index = static_cast<std::size_t>(property);
+  const bool whole = w.whole[index];
+  // How much is asked for at first; a longer value is read again whole.
+  const struct {
+    xcb_atom_t atom;
+    std::uint32_t values;
+  } asked[propertyCount] = {
+      {XCB_ATOM_WM_CLASS, firstClassValues},
+      {atoms._NET_WM_PID, 1},
+      {atoms._NET_WM_WINDOW_TYPE, firstAtomValues},
+      {atoms._NET_WM_STATE, firstAtomValues},
+      {atoms._NET_FRAME_EXTENTS, 4},
+  };
+  const std::uint32_t values = whole ? lengthInValues(maxPropertyBytes) : asked[index].values;
+  const auto cookie = xcb_get_property_unchecked(connection_->get(), 0, id, asked[index].atom,
+                                                 typeOf(property), 0, values);
+  w.stale[index] = false;
+  w.readAt[index] = cookie.sequence;
+  batch.properties.push_back({id, cookie, property, whole});
+}
+
 void DesktopModel::takeLater() {
   std::size_t taken = 0;
   while (!later_.empty() && taken < windowsPerBatch) {
@@ -551,22 +574,9 @@ void DesktopModel::addRequests(Batch& batch) {
     w->readAgain = false;
     w->later = true;
     later_.push_back(id);
-    const struct {
-      Property property;
-      xcb_atom_t atom;
-      std::uint32_t values;
-    } looked[] = {
-        {Property::wmClass, XCB_ATOM_WM_CLASS, firstClassValues},
-        {Property::pid, atoms._NET_WM_PID, 1},
-    };
-    for (const auto& p : looked) {
-      const auto index = static_cast<std::size_t>(p.property);
-      w->stale[index] = false;
-      w->whole[index] = false;
-      const auto cookie =
-          xcb_get_property_unchecked(c, 0, id, p.atom, typeOf(p.property), 0, p.values);
-      w->readAt[index] = cookie.sequence;
-      batch.properties.push_back({id, cookie, p.property, false});
+    for (const Property p : {Property::wmClass, Property::pid}) {
+      w->whole[static_cast<std::size_t>(p)] = false;
+      readProperty(batch, id, *w, p);
     }
   }
   if (toLook_.empty() && toLook_.capacity() > 0) {
@@ -582,20 +592,8 @@ void DesktopModel::addRequests(Batch& batch) {
     if (w == nullptr || !w->isClient) {
       continue;
     }
-    const struct {
-      Property property;
-      xcb_atom_t atom;
-      std::uint32_t values;
-    } properties[] = {
-        {Property::wmClass, XCB_ATOM_WM_CLASS, firstClassValues},
-        {Property::pid, atoms._NET_WM_PID, 1},
-        {Property::type, atoms._NET_WM_WINDOW_TYPE, firstAtomValues},
-        {Property::state, atoms._NET_WM_STATE, firstAtomValues},
-        {Property::extents, atoms._NET_FRAME_EXTENTS, 4},
-    };
     bool deferred = false;
-    for (const auto& p : properties) {
-      const auto index = static_cast<std::size_t>(p.property);
+    for (std::size_t index = 0; index < propertyCount; ++index) {
       if (!w->stale[index]) {
         continue;
       }
@@ -605,12 +603,7 @@ void DesktopModel::addRequests(Batch& batch) {
         continue;
       }
       wholeReads += whole ? 1 : 0;
-      w->stale[index] = false;
-      const std::uint32_t values = whole ? lengthInValues(maxPropertyBytes) : p.values;
-      const auto cookie =
-          xcb_get_property_unchecked(c, 0, id, p.atom, typeOf(p.property), 0, values);
-      w->readAt[index] = cookie.sequence;
-      batch.properties.push_back({id, cookie, p.property, whole});
+      readProperty(batch, id, *w, static_cast<Property>(index));
     }
     if (deferred) {
       later.push_back(id);

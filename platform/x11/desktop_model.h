@@ -221,6 +221,8 @@ class DesktopModel {
 
   // The type a client property is read as.
   static xcb_atom_t typeOf(Property property);
+  // Asks for one property of a client (whole when it was long), dated by its sequence.
+  void readProperty(Batch& batch, xcb_window_t id, Window& w, Property property);
   void addRequests(Batch& batch);
   void takeReplies(Batch& batch);
   void applyRootProperty(RootProperty property, const xcb_get_property_reply_t* reply, bool tail);
