@@ -1,4 +1,5 @@
 #include "platform/desktop_factory.h"
+#include "platform/posix/posix_desktop_factory.h"
 
 namespace sf::platform {
 
@@ -15,8 +16,12 @@ class HeadlessDesktop final : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> makeDesktop() {
+std::unique_ptr<Desktop> makeDesktop(ProcessCheck& /*processes: none to check*/) {
   return std::make_unique<HeadlessDesktop>();
+}
+
+std::unique_ptr<Desktop> makeDesktop() {
+  return makeDesktop(directProcessCheck());
 }
 
 }  // namespace sf::platform

@@ -42,7 +42,8 @@ long readStandardInput(char* buffer, std::size_t size) {
 
 }  // namespace
 
-PosixSystem::PosixSystem() : standardInput_(readStandardInput) {
+PosixSystem::PosixSystem(ProcessCheck& processes)
+    : processes_(processes), standardInput_(readStandardInput) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -100,7 +101,7 @@ std::optional<std::string> PosixSystem::readStandardInputLine() {
 }
 
 bool PosixSystem::canSignal(ProcessId pid) {
-  return ::kill(pid, 0) == 0;
+  return processes_.signalResult(pid) == 0;
 }
 
 ProcessId PosixSystem::parentProcessId() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/posix/line_reader.h"
+#include "platform/posix/process_check.h"
 #include "platform/services.h"
 
 namespace sf::platform {
@@ -10,7 +11,8 @@ class PosixSystem final : public System {
  public:
   // Ignores SIGPIPE: a write to a closed standard output then fails and is reported by
   // writeStandardOutput instead of killing the process.
-  PosixSystem();
+  // Processes are checked through `processes`.
+  explicit PosixSystem(ProcessCheck& processes = directProcessCheck());
 
   bool fileExists(const std::string& path) override;
   bool writeStandardOutput(std::string_view bytes) override;
@@ -25,6 +27,7 @@ class PosixSystem final : public System {
   [[noreturn]] void exitNow(int status) override;
 
  private:
+  ProcessCheck& processes_;
   LineReader standardInput_;  // used by the control reader's thread only
 };
 

@@ -38,8 +38,17 @@ class RunLoopApplication::RepeatingTimer final : public Timer {
   bool valid_ = true;
 };
 
+RunLoopApplication::RunLoopApplication(const DesktopMaker& makeDesktop)
+    : wait_(makeLoopWait()), system_(*wait_), desktop_(makeDesktop(*wait_)) {}
+
 RunLoopApplication::RunLoopApplication(std::unique_ptr<Desktop> desktop)
-    : desktop_(std::move(desktop)) {}
+    : wait_(makeLoopWait()), system_(*wait_), desktop_(std::move(desktop)) {}
+
+RunLoopApplication::~RunLoopApplication() {
+  // A thread that is still inside dispatchToMain holds the lock while it wakes the wait,
+  // which must outlive that.
+  const std::lock_guard lock(queueMutex_);
+}
 
 std::shared_ptr<Timer> RunLoopApplication::scheduleRepeatingTimer(double intervalSeconds,
                                                                   std::function<void()> callback) {
@@ -51,11 +60,12 @@ std::shared_ptr<Timer> RunLoopApplication::scheduleRepeatingTimer(double interva
 }
 
 void RunLoopApplication::dispatchToMain(std::function<void()> work) {
-  // Notified under the lock: once the main thread sees the work it may run it, leave the loop
-  // and destroy the application, and this thread must be done with the condition by then.
+  // Woken under the lock: once the main thread sees the work it may run it, leave the loop
+  // and destroy the application, and this thread must be done with the wait by then.
   const std::lock_guard lock(queueMutex_);
   queue_.push_back(std::move(work));
-  queueChanged_.notify_one();
+  queued_.store(queue_.size(), std::memory_order_release);
+  wait_->wake();
 }
 
 void RunLoopApplication::dispatchToBackground(std::function<void()> work) {
@@ -92,25 +102,33 @@ std::optional<RunLoopApplication::Clock::time_point> RunLoopApplication::fireDue
   return next;
 }
 
+std::function<void()> RunLoopApplication::takeWork() {
+  // Most rounds find nothing queued; they take no lock.
+  if (queued_.load(std::memory_order_acquire) == 0) {
+    return {};
+  }
+  const std::lock_guard lock(queueMutex_);
+  if (queue_.empty()) {
+    return {};
+  }
+  auto work = std::move(queue_.front());
+  queue_.pop_front();
+  queued_.store(queue_.size(), std::memory_order_release);
+  return work;
+}
+
 void RunLoopApplication::run() {
   while (!terminated_) {
     const auto deadline = fireDueTimers();
     if (terminated_) {
       break;
     }
-    std::function<void()> work;
-    {
-      std::unique_lock lock(queueMutex_);
-      const auto ready = [this] { return !queue_.empty(); };
-      if (deadline) {
-        queueChanged_.wait_until(lock, *deadline, ready);
-      } else {
-        queueChanged_.wait(lock, ready);
-      }
-      if (!queue_.empty()) {
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
+    // Work queued before the wait woke it already, or was queued in an earlier round and is
+    // still there: it is taken without waiting.
+    auto work = takeWork();
+    if (!work) {
+      wait_->waitUntil(deadline);
+      work = takeWork();
     }
     if (work) {
       work();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/loop_wait.h"
 #include "platform/posix/posix_system.h"
 #include "platform/services.h"
 
@@ -14,9 +16,15 @@ namespace sf::platform {
 
 // The application object on a POSIX system: a main loop of timers and a queue of work that
 // any thread may add to, threads for background work, and termination by leaving the loop.
+// The process checks of the system and of the desktop are answered by the loop's wait.
 class RunLoopApplication final : public Application {
  public:
+  using DesktopMaker = std::function<std::unique_ptr<Desktop>(ProcessCheck& processes)>;
+  explicit RunLoopApplication(const DesktopMaker& makeDesktop);
   explicit RunLoopApplication(std::unique_ptr<Desktop> desktop);
+  ~RunLoopApplication() override;
+  RunLoopApplication(const RunLoopApplication&) = delete;
+  RunLoopApplication& operator=(const RunLoopApplication&) = delete;
 
   void setActivationPolicyAccessory() override {}  // there is no dock to stay out of
   void run() override;
@@ -35,8 +43,12 @@ class RunLoopApplication final : public Application {
   // Runs every timer that is due, each at most once, and returns the next deadline.
   std::optional<Clock::time_point> fireDueTimers();
 
-  std::unique_ptr<Desktop> desktop_;
+  // Takes the first queued work, if any.
+  std::function<void()> takeWork();
+
+  std::unique_ptr<LoopWait> wait_;
   PosixSystem system_;
+  std::unique_ptr<Desktop> desktop_;
 
   // Main thread only.
   std::vector<std::shared_ptr<RepeatingTimer>> timers_;
@@ -45,8 +57,8 @@ class RunLoopApplication final : public Application {
 
   // Shared with the threads that dispatch to the main queue.
   std::mutex queueMutex_;
-  std::condition_variable queueChanged_;
   std::deque<std::function<void()>> queue_;
+  std::atomic<std::size_t> queued_ = 0;  // queue_.size(), read without the lock
 };
 
 }  // namespace sf::platform

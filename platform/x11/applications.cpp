@@ -1,7 +1,5 @@
 #include "platform/x11/applications.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -37,12 +35,13 @@ std::vector<ProcessId> owners(const DesktopModel& model, std::string_view bundle
   return processes;
 }
 
-std::vector<RunningApplication> applications(const std::vector<ProcessId>& processes) {
+std::vector<RunningApplication> applications(const std::vector<ProcessId>& owners,
+                                             ProcessCheck& processes) {
   std::vector<RunningApplication> result;
-  result.reserve(processes.size());
-  for (const ProcessId pid : processes) {
+  result.reserve(owners.size());
+  for (const ProcessId pid : owners) {
     // Asked at the query, not at the look: the process may end in between.
-    result.push_back({pid, processEnded(pid)});
+    result.push_back({pid, processEnded(pid, processes)});
   }
   return result;
 }
@@ -50,22 +49,23 @@ std::vector<RunningApplication> applications(const std::vector<ProcessId>& proce
 }  // namespace
 
 std::vector<RunningApplication> runningApplications(const DesktopModel& model,
-                                                    std::string_view bundleIdentifier) {
-  return applications(owners(model, bundleIdentifier));
+                                                    std::string_view bundleIdentifier,
+                                                    ProcessCheck& processes) {
+  return applications(owners(model, bundleIdentifier), processes);
 }
 
 std::vector<RunningApplication> RunningApplicationsCache::runningApplications(
-    const DesktopModel& model, std::string_view bundleIdentifier) {
+    const DesktopModel& model, std::string_view bundleIdentifier, ProcessCheck& processes) {
   if (windows_ != model.changes().windows() || bundleIdentifier_ != bundleIdentifier) {
     processes_ = owners(model, bundleIdentifier);
     bundleIdentifier_ = bundleIdentifier;
     windows_ = model.changes().windows();
   }
-  return applications(processes_);
+  return applications(processes_, processes);
 }
 
-bool processEnded(ProcessId pid) {
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
+bool processEnded(ProcessId pid, ProcessCheck& processes) {
+  return processes.signalResult(pid) == ESRCH;
 }
 
 std::optional<ProcessId> frontmostApplication(const DesktopModel& model) {

@@ -26,14 +26,14 @@ void ServerStanding::remember(std::string_view bundleIdentifier,
 }
 
 std::vector<RunningApplication> ServerStanding::runningApplications(
-    std::string_view bundleIdentifier) const {
+    std::string_view bundleIdentifier, ProcessCheck& processes) const {
   if (!late_ || bundleIdentifier != bundleIdentifier_) {
     return {};
   }
   std::vector<RunningApplication> applications = applications_;
   for (auto& application : applications) {
     application.isTerminated =
-        application.isTerminated || processEnded(application.processIdentifier);
+        application.isTerminated || processEnded(application.processIdentifier, processes);
   }
   return applications;
 }

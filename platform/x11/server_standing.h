@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/process_check.h"
 #include "platform/services.h"
 #include "platform/x11/connection.h"
 
@@ -36,7 +37,8 @@ class ServerStanding {
   // The running applications with this bundle identifier when no look answers: while the
   // server is late, those it listed last, each checked for having ended since; otherwise
   // none.
-  std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier) const;
+  std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier,
+                                                      ProcessCheck& processes) const;
 
   bool late() const { return late_; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/desktop_factory.h"
+#include "platform/posix/posix_desktop_factory.h"
 #include "platform/x11/applications.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/connection_attempt.h"
@@ -27,13 +28,15 @@ namespace {
 // answers nothing, except what x11::ServerStanding keeps standing while the server is late.
 class X11Desktop final : public Desktop {
  public:
+  explicit X11Desktop(ProcessCheck& processes) : processes_(processes) {}
+
   std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier) override {
     followed_ = bundleIdentifier;
     const auto* m = model();
     if (m == nullptr) {
-      return standing_.runningApplications(bundleIdentifier);
+      return standing_.runningApplications(bundleIdentifier, processes_);
     }
-    auto applications = applications_.runningApplications(*m, bundleIdentifier);
+    auto applications = applications_.runningApplications(*m, bundleIdentifier, processes_);
     standing_.remember(bundleIdentifier, applications);
     return applications;
   }
@@ -128,6 +131,7 @@ class X11Desktop final : public Desktop {
     failedAt_ = Clock::now();
   }
 
+  ProcessCheck& processes_;  // whether the applications' processes ended
   x11::ConnectionAttempt attempt_;
   std::unique_ptr<x11::Connection> connection_;
   std::optional<x11::DesktopModel> model_;
@@ -145,8 +149,12 @@ class X11Desktop final : public Desktop {
 
 }  // namespace
 
+std::unique_ptr<Desktop> makeDesktop(ProcessCheck& processes) {
+  return std::make_unique<X11Desktop>(processes);
+}
+
 std::unique_ptr<Desktop> makeDesktop() {
-  return std::make_unique<X11Desktop>();
+  return makeDesktop(directProcessCheck());
 }
 
 }  // namespace sf::platform

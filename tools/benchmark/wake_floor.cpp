@@ -26,11 +26,8 @@ WakeFloor::WakeFloor(std::optional<int> cpu) {
 }
 
 WakeFloor::~WakeFloor() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  stop_.notify_one();
+  stopping_ = true;
+  wait_->wake();
   thread_.join();
 }
 
@@ -43,9 +40,11 @@ void WakeFloor::sleepOnGrid() {
   const auto interval =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
   auto next = Clock::now() + interval;
-  std::unique_lock lock(mutex_);
-  while (!stop_.wait_until(lock, next, [this] { return stopping_; })) {
-    next += interval;
+  while (!stopping_) {
+    wait_->waitUntil(next);
+    if (Clock::now() >= next) {
+      next += interval;
+    }
   }
 }
 

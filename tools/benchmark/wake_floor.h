@@ -1,17 +1,18 @@
 #pragma once
 
 // The least a tick every 0.3 s can cost on this machine: a thread that sleeps on a 0.3 s grid
-// the way the run loop does (a condition variable waited on until the next firing) and does
+// the way the run loop does (in the main loop's own wait, until the next firing) and does
 // nothing when it wakes. Its CPU time over a stretch, divided by the firings in it, is the
 // floor F the benchmark states every CPU figure against.
 
 #include <sys/types.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
+#include "platform/posix/loop_wait.h"
 #include "process_cpu.h"
 
 namespace sf::benchmark {
@@ -32,9 +33,8 @@ class WakeFloor {
  private:
   void sleepOnGrid();
 
-  std::mutex mutex_;
-  std::condition_variable stop_;
-  bool stopping_ = false;
+  std::unique_ptr<platform::LoopWait> wait_ = platform::makeLoopWait();
+  std::atomic<bool> stopping_ = false;
   pid_t tid_ = 0;
   std::thread thread_;
 };
