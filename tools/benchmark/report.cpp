@@ -108,8 +108,9 @@ void writeConditions(std::ostream& out, const Results& results) {
       << " at the start, " << c.loadAfter << " at the end: the machine was shared with other "
       << "builds and tests. The whole run took " << fixed(c.minutes, 0) << " minutes.\n\n"
       << "**The floor F** is what a bare wake-up every 0.3 s costs here: a thread of the "
-         "benchmark sleeping on a 0.3 s grid the way the run loop does (a condition variable "
-         "waited on until the next firing) and doing nothing, pinned like the followers, its "
+         "benchmark sleeping on a 0.3 s grid the way the run loop does (in the main loop's own "
+         "wait until the next firing: epoll on Linux) and doing nothing, pinned like the "
+         "followers, its "
          "CPU time read from the scheduler (`/proc/<pid>/task/<tid>/schedstat`) over the same "
          "stretch as each measured run. No tick at this rate can cost less. Every CPU figure "
          "below is also given as × F of its own stretch.\n\n";
