@@ -16,7 +16,8 @@ class LoopWait : public ProcessCheck {
   using Clock = std::chrono::steady_clock;
 
   // Main thread. Returns at the deadline (with none, only when woken), or as soon as wake()
-  // was called since the last return.
+  // was called since the last return; it may return early for reasons of its own (a
+  // watched process that ended).
   virtual void waitUntil(std::optional<Clock::time_point> deadline) = 0;
 
   // Any thread.

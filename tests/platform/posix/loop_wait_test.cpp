@@ -1,10 +1,12 @@
 #include "platform/posix/loop_wait.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <thread>
@@ -80,68 +82,101 @@ TEST_P(LoopWaitTest, AWakeBeforeTheWaitIsKeptForItOnce) {
   EXPECT_GE(Clock::now(), before + 100ms);
 }
 
-// Children that wait to be killed.
-std::vector<pid_t> startChildren(int count) {
-  std::vector<pid_t> children;
-  for (int i = 0; i < count; ++i) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::pause();
-      ::_exit(0);
+// Children that wait to be killed, killed and reaped with their owner at the latest.
+class Children {
+ public:
+  explicit Children(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // Nothing of the test's output stays open in a child, should one outlive the test.
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        ::pause();
+        ::_exit(0);
+      }
+      if (pid < 0) {
+        ADD_FAILURE() << "fork: " << errno;
+        return;
+      }
+      pids_.push_back(pid);
     }
-    EXPECT_GT(pid, 0);
-    children.push_back(pid);
   }
-  return children;
-}
+  Children(const Children&) = delete;
+  Children& operator=(const Children&) = delete;
+  ~Children() {
+    for (const pid_t pid : pids_) {
+      end(pid);
+    }
+  }
+
+  const std::vector<pid_t>& pids() const { return pids_; }
+
+  // Kills the child and blocks until it has ended, without reaping it.
+  static void kill(pid_t pid) {
+    ASSERT_GT(pid, 0);  // never a process group
+    ::kill(pid, SIGKILL);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  }
+
+  // Kills and reaps the child.
+  void end(pid_t pid) {
+    if (pid > 0 && std::find(reaped_.begin(), reaped_.end(), pid) == reaped_.end()) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      reaped_.push_back(pid);
+    }
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+  std::vector<pid_t> reaped_;
+};
 
 int killResult(pid_t pid) {
   return ::kill(pid, 0) == 0 ? 0 : errno;
 }
 
-// Blocks until the child has ended, without reaping it.
-void awaitEnd(pid_t pid) {
-  siginfo_t info{};
-  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-}
-
 // The checks answer what kill(pid, 0) says, through every state of a process: running,
 // ended and not reaped (still signalable), reaped; with the loop's waits in between as the
-// main loop has them, and for more processes than a wait may watch.
+// main loop has them, for more processes than a wait may watch, and for the values that name
+// process groups rather than a process.
 TEST_P(LoopWaitTest, ProcessChecksAnswerWhatKillSays) {
-  auto children = startChildren(24);
-  ASSERT_EQ(children.size(), 24U);
+  Children children(24);
+  const auto& pids = children.pids();
+  ASSERT_EQ(pids.size(), 24U);
   const auto checkAll = [&](const char* when) {
     wait_->waitUntil(Clock::now() + 5ms);
-    for (const pid_t pid : children) {
+    for (const pid_t pid : pids) {
       EXPECT_EQ(wait_->signalResult(pid), killResult(pid)) << when << ", pid " << pid;
     }
-    EXPECT_EQ(wait_->signalResult(::getpid()), 0) << when;
+    for (const pid_t pid : {::getpid(), 0, -1, -::getpgrp(), 1}) {
+      EXPECT_EQ(wait_->signalResult(pid), killResult(pid)) << when << ", pid " << pid;
+    }
   };
   checkAll("all running");
   checkAll("all running, checked again");
 
   // Every other child ends; it stays signalable until reaped.
-  for (std::size_t i = 0; i < children.size(); i += 2) {
-    ::kill(children[i], SIGKILL);
-    awaitEnd(children[i]);
+  for (std::size_t i = 0; i < pids.size(); i += 2) {
+    Children::kill(pids[i]);
   }
   checkAll("half ended, not reaped");
-  for (std::size_t i = 0; i < children.size(); i += 2) {
-    EXPECT_EQ(wait_->signalResult(children[i]), 0);
-    ::waitpid(children[i], nullptr, 0);
+  for (std::size_t i = 0; i < pids.size(); i += 2) {
+    EXPECT_EQ(wait_->signalResult(pids[i]), 0);
+    children.end(pids[i]);
   }
   checkAll("half reaped");
-  for (std::size_t i = 0; i < children.size(); i += 2) {
-    EXPECT_EQ(wait_->signalResult(children[i]), ESRCH);
+  for (std::size_t i = 0; i < pids.size(); i += 2) {
+    EXPECT_EQ(wait_->signalResult(pids[i]), ESRCH);
   }
-  for (std::size_t i = 1; i < children.size(); i += 2) {
-    EXPECT_EQ(wait_->signalResult(children[i]), 0);
-    ::kill(children[i], SIGKILL);
-    ::waitpid(children[i], nullptr, 0);
+  for (std::size_t i = 1; i < pids.size(); i += 2) {
+    EXPECT_EQ(wait_->signalResult(pids[i]), 0);
+    children.end(pids[i]);
   }
   checkAll("all reaped");
-  for (const pid_t pid : children) {
+  for (const pid_t pid : pids) {
     EXPECT_EQ(wait_->signalResult(pid), ESRCH);
   }
 }
@@ -149,17 +184,49 @@ TEST_P(LoopWaitTest, ProcessChecksAnswerWhatKillSays) {
 // A check long after the last wait (the main loop busy with a long piece of work) still
 // answers for the present, not for what that wait saw.
 TEST_P(LoopWaitTest, AProcessThatEndedSinceALongAgoWaitIsSeenEnded) {
-  const auto children = startChildren(1);
-  ASSERT_EQ(children.size(), 1U);
-  const pid_t child = children.front();
+  Children children(1);
+  ASSERT_EQ(children.pids().size(), 1U);
+  const pid_t child = children.pids().front();
   wait_->waitUntil(Clock::now() + 5ms);
   ASSERT_EQ(wait_->signalResult(child), 0);
   wait_->waitUntil(Clock::now() + 5ms);
   ASSERT_EQ(wait_->signalResult(child), 0);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  children.end(child);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(wait_->signalResult(child), ESRCH);
+}
+
+void ignoreSignal(int) {}
+
+// A signal that interrupts the wait neither ends it before its deadline nor loses a wake.
+TEST_P(LoopWaitTest, ASignalDuringTheWaitKeepsItsDeadlineAndItsWakes) {
+  struct sigaction action {};
+  action.sa_handler = ignoreSignal;
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &before), 0);
+  const pthread_t waiting = ::pthread_self();
+  std::thread signaller([waiting] {
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(20ms);
+      ::pthread_kill(waiting, SIGUSR1);
+    }
+  });
+  auto start = Clock::now();
+  wait_->waitUntil(start + 200ms);
+  EXPECT_GE(Clock::now(), start + 200ms);
+  signaller.join();
+
+  std::thread waker([this, waiting] {
+    std::this_thread::sleep_for(20ms);
+    ::pthread_kill(waiting, SIGUSR1);
+    std::this_thread::sleep_for(20ms);
+    wait_->wake();
+  });
+  start = Clock::now();
+  wait_->waitUntil(start + longDeadline);
+  EXPECT_LT(Clock::now() - start, promptly);
+  waker.join();
+  ::sigaction(SIGUSR1, &before, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, LoopWaitTest, ::testing::ValuesIn(makers),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace sf::platform {
 namespace {
@@ -59,6 +60,25 @@ TEST(RunLoopApplication, RunsWorkQueuedFromOtherThreadsOnTheMainThread) {
   });
   app.run();
   EXPECT_EQ(ranOn, mainThread);
+}
+
+// Several pieces of work queued at once, before the loop runs and while it runs: each runs,
+// in order, none waits for a wake that was spent on another, and no timer is needed to get
+// to them.
+TEST(RunLoopApplication, RunsEveryQueuedWorkInOrderWithoutATimer) {
+  RunLoopApplication app(std::make_unique<NoDesktop>());
+  std::vector<int> ran;
+  for (int i = 0; i < 3; ++i) {
+    app.dispatchToMain([&ran, i] { ran.push_back(i); });
+  }
+  app.dispatchToMain([&] {
+    for (int i = 3; i < 6; ++i) {
+      app.dispatchToMain([&ran, i] { ran.push_back(i); });
+    }
+    app.dispatchToMain([&] { app.terminate(); });
+  });
+  app.run();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(RunLoopApplication, TerminatingBeforeRunReturnsAtOnce) {
