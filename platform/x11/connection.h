@@ -105,6 +105,7 @@ class Connection {
   bool hasMonitors_ = false;
   bool timedOut_ = false;
   std::uint32_t lastMarker_ = 0;
+  std::chrono::steady_clock::time_point lastMarkerSentAt_;
   std::uint64_t written_ = 0;
   std::unique_ptr<SocketWatchdog> watchdog_;
   // The connection stands but what the server said makes it useless: no such screen, an atom

@@ -154,6 +154,9 @@ struct DesktopModel::Batch {
   }
 };
 
+DesktopModel::DesktopModel() = default;
+DesktopModel::~DesktopModel() = default;
+
 bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time_point now,
                          FirstRead first) {
   connection_ = &connection;
@@ -162,6 +165,7 @@ bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time
   monitorsStale_ = true;
   rootSizeStale_ = true;
   lastSafetyNet_ = now;
+  lastUpdate_ = now;
   if (first == FirstRead::whole) {
     // Selected before anything is read, in the same batch: a change after the selection
     // comes as an event, one before it is in the replies.
@@ -222,6 +226,13 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
   if (connection_ == nullptr || !connection_->usable()) {
     return false;
   }
+  // Before any event is read: libxcb, asked for events, would wait for the rest of a reply
+  // that had come in part.
+  if (netRead_ && !takeNetRead()) {
+    return false;
+  }
+  const bool ticking = now - lastUpdate_ <= tickingUpdates;
+  lastUpdate_ = now;
   drainEvents();
   // A server that went away shows as the end of the connection while its events are read.
   if (!connection_->usable()) {
@@ -229,6 +240,7 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
   }
   if (now - lastSafetyNet_ >= safetyNetInterval) {
     lastSafetyNet_ = now;
+    const bool nothingElse = !pending() && !rereadAfterSelect_ && later_.empty();
     rootStale_.fill(true);
     monitorsStale_ = true;
     rootSizeStale_ = true;
@@ -248,6 +260,9 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
         }
         at = around->placement.parent;
       }
+    }
+    if (nothingElse && ticking) {
+      return sendNetRead();
     }
   }
   std::optional<std::chrono::steady_clock::time_point> laterUntil;
@@ -400,6 +415,28 @@ bool DesktopModel::runBatches(std::optional<std::chrono::steady_clock::time_poin
     unflushed_ = false;
     return connection_->flush();
   }
+  return true;
+}
+
+bool DesktopModel::sendNetRead() {
+  auto batch = std::make_unique<Batch>();
+  addRequests(*batch);
+  if (batch->empty()) {
+    return true;
+  }
+  // What did not fit is read by the next update, after this batch.
+  batch->marker = connection_->sendMarker();
+  netRead_ = std::move(batch);
+  unflushed_ = false;
+  return connection_->flush();
+}
+
+bool DesktopModel::takeNetRead() {
+  const std::unique_ptr<Batch> batch = std::move(netRead_);
+  if (!connection_->awaitMarker(batch->marker)) {
+    return false;
+  }
+  takeReplies(*batch);
   return true;
 }
 

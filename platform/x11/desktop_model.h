@@ -23,6 +23,11 @@ namespace sf::platform::x11 {
 // that was missed would otherwise leave the model wrong for good.
 inline constexpr std::chrono::seconds safetyNetInterval{5};
 
+// Updates that come at most this far apart are taken for ticks: a safety-net read with
+// nothing else to read is then sent by one update and its replies taken by the next, when the
+// server has long written them, so that it costs no wait and no wake-up of its own.
+inline constexpr std::chrono::seconds tickingUpdates{1};
+
 // The most windows taken from one of the root's client lists. A longer list is cut at its
 // start: the stacking list runs bottom to top, so what is kept are the front-most windows;
 // the client list runs from the oldest window to the newest.
@@ -108,6 +113,11 @@ struct RootGeometry {
 // windows first selects later: see FirstRead.)
 class DesktopModel {
  public:
+  DesktopModel();
+  ~DesktopModel();
+  DesktopModel(const DesktopModel&) = delete;
+  DesktopModel& operator=(const DesktopModel&) = delete;
+
   // What start() reads before it returns.
   enum class FirstRead : std::uint8_t {
     // Every window.
@@ -206,6 +216,9 @@ class DesktopModel {
 
   // Reads what is stale; windows put off are taken too until `laterUntil`, if given.
   bool runBatches(std::optional<std::chrono::steady_clock::time_point> laterUntil = {});
+  // Sends what is stale in one batch, left for the next update to take.
+  bool sendNetRead();
+  bool takeNetRead();
   // True when something is to be read or sent.
   bool pending() const;
   void selectRoot();
@@ -273,6 +286,9 @@ class DesktopModel {
   // a window may have changed its class or gone since.
   std::vector<xcb_window_t> followedWindows_;
   std::chrono::steady_clock::time_point lastSafetyNet_;
+  std::chrono::steady_clock::time_point lastUpdate_;
+  // The safety net's read sent by the last update, taken by the next before any event.
+  std::unique_ptr<Batch> netRead_;
   ModelChanges changes_;
 };
 

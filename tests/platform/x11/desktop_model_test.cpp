@@ -374,6 +374,54 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
   }
 }
 
+// On updates that come as ticks do, the safety net's read is sent by the update it falls due
+// at, without a wait, and taken by the next, before that one reads any event: a window moved
+// in between ends where it was moved to, not where the read found it.
+TEST(X11DesktopModel, ATickingSafetyNetIsSentByOneUpdateAndTakenByTheNext) {
+  DesktopSession s;
+  const auto settings = s.open();
+  s.activate(settings.window());
+  const auto start = Clock::now();
+  Model m(start);
+  m.model.follow(settingsClass);
+  // Settled as in the test above, with the model's clock standing still.
+  int quietUpdates = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    const auto before = x11::x11BytesSent();
+    if (!m.model.update(start)) {
+      return false;
+    }
+    quietUpdates = x11::x11BytesSent() == before ? quietUpdates + 1 : 0;
+    letEventsArrive();
+    return quietUpdates >= settledAfterQuietUpdates;
+  }));
+
+  // Ticks up to the one the safety net falls due at: none of them asks anything.
+  const auto tick = 300ms;
+  auto now = start;
+  const auto roundTrips = x11::x11RoundTrips();
+  auto bytes = x11::x11BytesSent();
+  while (now + tick < start + x11::safetyNetInterval) {
+    now += tick;
+    ASSERT_TRUE(m.model.update(now));
+  }
+  EXPECT_EQ(x11::x11BytesSent(), bytes);
+  // The tick it falls due at sends its read and waits for nothing.
+  now += tick;
+  ASSERT_TRUE(m.model.update(now));
+  EXPECT_GT(x11::x11BytesSent(), bytes);
+  EXPECT_EQ(x11::x11RoundTrips(), roundTrips);
+  bytes = x11::x11BytesSent();
+
+  s.client().moveFrame(settings.window(), 333, 222);
+  letEventsArrive();
+  // The next takes the replies.
+  now += tick;
+  ASSERT_TRUE(m.model.update(now));
+  EXPECT_EQ(x11::x11RoundTrips(), roundTrips + 1);
+  expectSameAsFreshRead(m, now, "moved between the read's request and its replies");
+}
+
 // Windows made and listed by the test on a desktop without a window manager, unmapped unless
 // asked (the server maps thousands of overlapping windows slowly), each with a class and a pid.
 class ListedWindows {
