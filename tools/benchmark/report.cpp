@@ -140,12 +140,12 @@ void writeConditions(std::ostream& out, const Results& results) {
          "Round trips per tick come from a separate run of the same follower with a counter "
          "of the backend's waits for the server (`tick-probe`). A move is shown when the "
          "follower writes its next line; \"overtaken\" counts moves the next move came "
-         "before. The move is asked of openbox (`_NET_MOVERESIZE_WINDOW`), which with "
-         "thousands of clients falls behind: at 5000 windows, with every window listed in "
-         "`_NET_CLIENT_LIST`, a Settings window asked to move every 0.3 s (or by `xdotool "
-         "windowmove`) stayed where it was for 30 s by `xwininfo`, so at 5000 and 20000 a "
-         "moved case measures a desktop on which nothing moved, and its \"0 shown\" is the "
-         "follower rightly writing nothing new.\n\n";
+         "before. The move is asked of openbox (`_NET_MOVERESIZE_WINDOW`). openbox handles its "
+         "events one at a time against its whole queue: opened all at once, thousands of "
+         "windows leave it a backlog of tens of minutes that a move waits behind. The other "
+         "windows are therefore opened 250 at a time, each group waited for until openbox has "
+         "listed it and answered `_NET_REQUEST_FRAME_EXTENTS` (handled in order), so that "
+         "openbox is idle when the runs start.\n\n";
 }
 
 void writeOurs(std::ostream& out, const Results& results) {
