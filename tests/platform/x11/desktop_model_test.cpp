@@ -309,6 +309,24 @@ std::size_t askAsATick(const x11::DesktopModel& model) {
 // Ten updates 50 ms apart: half a second in which the desktop asked for nothing new.
 constexpr int settledAfterQuietUpdates = 10;
 
+// Updates the model, its clock standing still at `now`, until the desktop has settled. Until
+// the window manager is done with what it was doing (openbox goes on restacking and rewriting
+// properties for a while after an activation), a tick may have things to read. The desktop
+// counts as settled after a stretch of updates that needed no request, longer than the gaps
+// between the window manager's late changes; one quiet update is not enough.
+bool settled(x11::DesktopModel& model, Clock::time_point now) {
+  int quietUpdates = 0;
+  return waitUntil([&] {
+    const auto before = x11::x11BytesSent();
+    if (!model.update(now)) {
+      return false;
+    }
+    quietUpdates = x11::x11BytesSent() == before ? quietUpdates + 1 : 0;
+    letEventsArrive();
+    return quietUpdates >= settledAfterQuietUpdates;
+  });
+}
+
 TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
   const struct {
     bool windowManager;
@@ -340,20 +358,7 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
     }
     const auto frozen = Clock::now();
     Model m(frozen);
-    // Until the window manager is done with what it was doing (openbox goes on restacking and
-    // rewriting properties for a while after an activation), a tick may have things to read.
-    // The desktop counts as settled after a stretch of updates that needed no request, longer
-    // than the gaps between the window manager's late changes; one quiet update is not enough.
-    int quietUpdates = 0;
-    ASSERT_TRUE(waitUntil([&] {
-      const auto before = x11::x11BytesSent();
-      if (!m.model.update(frozen)) {
-        return false;
-      }
-      quietUpdates = x11::x11BytesSent() == before ? quietUpdates + 1 : 0;
-      letEventsArrive();
-      return quietUpdates >= settledAfterQuietUpdates;
-    }));
+    ASSERT_TRUE(settled(m.model, frozen));
     EXPECT_EQ(askAsATick(m.model), static_cast<std::size_t>(1 + c.others));
 
     const auto roundTrips = x11::x11RoundTrips();
@@ -384,17 +389,7 @@ TEST(X11DesktopModel, ATickingSafetyNetIsSentByOneUpdateAndTakenByTheNext) {
   const auto start = Clock::now();
   Model m(start);
   m.model.follow(settingsClass);
-  // Settled as in the test above, with the model's clock standing still.
-  int quietUpdates = 0;
-  ASSERT_TRUE(waitUntil([&] {
-    const auto before = x11::x11BytesSent();
-    if (!m.model.update(start)) {
-      return false;
-    }
-    quietUpdates = x11::x11BytesSent() == before ? quietUpdates + 1 : 0;
-    letEventsArrive();
-    return quietUpdates >= settledAfterQuietUpdates;
-  }));
+  ASSERT_TRUE(settled(m.model, start));
 
   // Ticks up to the one the safety net falls due at: none of them asks anything.
   const auto tick = 300ms;
