@@ -90,11 +90,10 @@ bool Connection::roundTrip() {
 
 std::uint32_t Connection::sendMarker() {
   lastMarker_ = xcb_get_input_focus(connection_).sequence;
-  lastMarkerSentAt_ = std::chrono::steady_clock::now();
   return lastMarker_;
 }
 
-bool Connection::awaitMarker(std::uint32_t marker) {
+bool Connection::awaitMarker(std::uint32_t marker, Gather gather) {
   if (!usable()) {
     return false;
   }
@@ -110,10 +109,6 @@ bool Connection::awaitMarker(std::uint32_t marker) {
   const bool flushed = xcb_flush(connection_) > 0;
   countWritten();
   const int socket = xcb_get_file_descriptor(connection_);
-  // A batch sent a while ago (a read left for the next tick) has long been written: no look
-  // waits for more of it to gather.
-  const bool gatherReplies = marker != lastMarker_ ||
-                             std::chrono::steady_clock::now() - lastMarkerSentAt_ < replyGathering;
   bool answered = false;
   while (flushed) {
     // The server writes a batch's replies as it goes, in pieces, and each piece that finds the
@@ -122,7 +117,8 @@ bool Connection::awaitMarker(std::uint32_t marker) {
     // the server write on, so that a small batch is read in one wake-up and a large one in a
     // few. What has gathered in plenty is taken at once.
     int queued = 0;
-    if (gatherReplies && (::ioctl(socket, FIONREAD, &queued) != 0 || queued < gatheredBytes)) {
+    if (gather == Gather::pauseBeforeLooks &&
+        (::ioctl(socket, FIONREAD, &queued) != 0 || queued < gatheredBytes)) {
       const auto pause = std::min<std::chrono::steady_clock::duration>(
           replyGathering, deadline - std::chrono::steady_clock::now());
       if (pause.count() > 0) {

@@ -66,8 +66,10 @@ class Connection {
   // replies of the requests sent before it are then in memory, while later ones may still be
   // outstanding. Until the last marker sent has been awaited, the deadline also bounds what
   // libxcb waits for as further requests are sent (a flush into a full socket). False as for
-  // roundTrip().
-  bool awaitMarker(std::uint32_t marker);
+  // roundTrip(). `gather`: whether each look at the replies first lets the server write on for
+  // a moment (see replyGathering); a batch sent a tick ago, long written, needs no such pause.
+  enum class Gather : std::uint8_t { pauseBeforeLooks, lookAtOnce };
+  bool awaitMarker(std::uint32_t marker, Gather gather = Gather::pauseBeforeLooks);
 
   // Sends the requests that have no reply, without waiting for the server.
   bool flush();
@@ -105,7 +107,6 @@ class Connection {
   bool hasMonitors_ = false;
   bool timedOut_ = false;
   std::uint32_t lastMarker_ = 0;
-  std::chrono::steady_clock::time_point lastMarkerSentAt_;
   std::uint64_t written_ = 0;
   std::unique_ptr<SocketWatchdog> watchdog_;
   // The connection stands but what the server said makes it useless: no such screen, an atom

@@ -433,7 +433,7 @@ bool DesktopModel::sendNetRead() {
 
 bool DesktopModel::takeNetRead() {
   const std::unique_ptr<Batch> batch = std::move(netRead_);
-  if (!connection_->awaitMarker(batch->marker)) {
+  if (!connection_->awaitMarker(batch->marker, Connection::Gather::lookAtOnce)) {
     return false;
   }
   takeReplies(*batch);
