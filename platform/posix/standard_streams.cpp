@@ -37,12 +37,10 @@ void holdStandardStreams() {
     // already stand at `fd`.
     const int kept = fd == STDIN_FILENO ? ends[0] : ends[1];
     const int dropped = fd == STDIN_FILENO ? ends[1] : ends[0];
-    if (dropped == fd) {
-      moveTo(kept, fd);  // dup2 closes the dropped end on its way
-    } else {
+    if (dropped != fd) {
       ::close(dropped);
-      moveTo(kept, fd);
     }
+    moveTo(kept, fd);  // at fd, dup2 closes the dropped end on its way
   }
 }
 

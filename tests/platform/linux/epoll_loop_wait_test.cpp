@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "testing/paused_children.h"
+
 namespace sf::platform::linux_os {
 namespace {
 
@@ -24,14 +26,9 @@ TEST(EpollLoopWait, IsTheWaitOfTheMainLoopOnLinux) {
 TEST(EpollLoopWait, TheEndOfAWatchedProcessEndsTheWait) {
   const auto wait = EpollLoopWait::make();
   ASSERT_NE(wait, nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(STDOUT_FILENO);
-    ::close(STDERR_FILENO);
-    ::pause();
-    ::_exit(0);
-  }
-  ASSERT_GT(child, 0);
+  test::PausedChildren children(1);
+  ASSERT_EQ(children.pids().size(), 1U);
+  const pid_t child = children.pids().front();
   ASSERT_EQ(wait->signalResult(child), 0);
   std::thread killer([child] {
     std::this_thread::sleep_for(50ms);
@@ -43,7 +40,7 @@ TEST(EpollLoopWait, TheEndOfAWatchedProcessEndsTheWait) {
   killer.join();
   // Ended and not reaped: still signalable, as kill() says; reaped: gone.
   EXPECT_EQ(wait->signalResult(child), 0);
-  ::waitpid(child, nullptr, 0);
+  children.end(child);
   EXPECT_EQ(wait->signalResult(child), ESRCH);
 }
 

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/posix/condition_loop_wait.h"
+#include "testing/paused_children.h"
 
 namespace sf::platform {
 namespace {
@@ -82,58 +81,6 @@ TEST_P(LoopWaitTest, AWakeBeforeTheWaitIsKeptForItOnce) {
   EXPECT_GE(Clock::now(), before + 100ms);
 }
 
-// Children that wait to be killed, killed and reaped with their owner at the latest.
-class Children {
- public:
-  explicit Children(int count) {
-    for (int i = 0; i < count; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        // Nothing of the test's output stays open in a child, should one outlive the test.
-        ::close(STDOUT_FILENO);
-        ::close(STDERR_FILENO);
-        ::pause();
-        ::_exit(0);
-      }
-      if (pid < 0) {
-        ADD_FAILURE() << "fork: " << errno;
-        return;
-      }
-      pids_.push_back(pid);
-    }
-  }
-  Children(const Children&) = delete;
-  Children& operator=(const Children&) = delete;
-  ~Children() {
-    for (const pid_t pid : pids_) {
-      end(pid);
-    }
-  }
-
-  const std::vector<pid_t>& pids() const { return pids_; }
-
-  // Kills the child and blocks until it has ended, without reaping it.
-  static void kill(pid_t pid) {
-    ASSERT_GT(pid, 0);  // never a process group
-    ::kill(pid, SIGKILL);
-    siginfo_t info{};
-    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-  }
-
-  // Kills and reaps the child.
-  void end(pid_t pid) {
-    if (pid > 0 && std::find(reaped_.begin(), reaped_.end(), pid) == reaped_.end()) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      reaped_.push_back(pid);
-    }
-  }
-
- private:
-  std::vector<pid_t> pids_;
-  std::vector<pid_t> reaped_;
-};
-
 int killResult(pid_t pid) {
   return ::kill(pid, 0) == 0 ? 0 : errno;
 }
@@ -143,7 +90,7 @@ int killResult(pid_t pid) {
 // main loop has them, for more processes than a wait may watch, and for the values that name
 // process groups rather than a process.
 TEST_P(LoopWaitTest, ProcessChecksAnswerWhatKillSays) {
-  Children children(24);
+  test::PausedChildren children(24);
   const auto& pids = children.pids();
   ASSERT_EQ(pids.size(), 24U);
   const auto checkAll = [&](const char* when) {
@@ -160,7 +107,7 @@ TEST_P(LoopWaitTest, ProcessChecksAnswerWhatKillSays) {
 
   // Every other child ends; it stays signalable until reaped.
   for (std::size_t i = 0; i < pids.size(); i += 2) {
-    Children::kill(pids[i]);
+    test::PausedChildren::kill(pids[i]);
   }
   checkAll("half ended, not reaped");
   for (std::size_t i = 0; i < pids.size(); i += 2) {
@@ -184,7 +131,7 @@ TEST_P(LoopWaitTest, ProcessChecksAnswerWhatKillSays) {
 // A check long after the last wait (the main loop busy with a long piece of work) still
 // answers for the present, not for what that wait saw.
 TEST_P(LoopWaitTest, AProcessThatEndedSinceALongAgoWaitIsSeenEnded) {
-  Children children(1);
+  test::PausedChildren children(1);
   ASSERT_EQ(children.pids().size(), 1U);
   const pid_t child = children.pids().front();
   wait_->waitUntil(Clock::now() + 5ms);
