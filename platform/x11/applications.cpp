@@ -18,19 +18,25 @@ std::optional<ProcessId> processId(std::optional<std::uint32_t> value) {
   return static_cast<ProcessId>(*value);
 }
 
-// The processes owning the clients of this class, each once, in client-list order.
+// The processes owning the clients of this class, each once, in client-list order. When the
+// client list is longer than what is kept of it, the stacking list follows, from its top: a
+// front-most window is never missed.
 std::vector<ProcessId> owners(const DesktopModel& model, std::string_view bundleIdentifier) {
   std::vector<ProcessId> processes;
-  for (const xcb_window_t id : model.clientList()) {
+  const auto add = [&](xcb_window_t id) {
     // A listed client that is gone, or not a window at all, is not in the model.
     const ClientWindow* window = model.client(id);
     if (window == nullptr || window->className != bundleIdentifier) {
-      continue;
+      return;
     }
     const auto pid = processId(window->pid);
     if (pid && std::find(processes.begin(), processes.end(), *pid) == processes.end()) {
       processes.push_back(*pid);
     }
+  };
+  std::for_each(model.clientList().begin(), model.clientList().end(), add);
+  if (model.clientListCut()) {
+    std::for_each(model.stackingList().rbegin(), model.stackingList().rend(), add);
   }
   return processes;
 }

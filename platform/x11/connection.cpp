@@ -180,6 +180,39 @@ bool Connection::flush() {
   return flushed && usable();
 }
 
+std::optional<std::uint32_t> Connection::sendEventMarker() {
+  if (!usable()) {
+    return std::nullopt;
+  }
+  countX11RoundTrip();
+  const std::uint32_t marker = sendMarker();
+  if (!flush()) {
+    return std::nullopt;
+  }
+  return marker;
+}
+
+bool Connection::markerAnswered(std::uint32_t marker) {
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  // The answer is 32 bytes, never read in pieces: looking for it never waits for the rest of it.
+  const bool answered = xcb_poll_for_reply(connection_, marker, &reply, &error) != 0;
+  std::free(reply);
+  std::free(error);
+  return answered;
+}
+
+void Connection::waitForInput(std::chrono::steady_clock::time_point deadline) const {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    return;
+  }
+  pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+  // An interrupted or failed poll only means another look at the connection.
+  ::poll(&fd, 1, static_cast<int>(left.count()));
+}
+
 Reply<xcb_generic_event_t> Connection::pollEvent() {
   if (!usable()) {
     return nullptr;

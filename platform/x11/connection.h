@@ -74,6 +74,15 @@ class Connection {
   // Sends the requests that have no reply, without waiting for the server.
   bool flush();
 
+  // Sends a marker (see sendMarker) at once, without waiting for its answer: the server writes
+  // every event it has for this client before it. Nothing when the connection is unusable.
+  std::optional<std::uint32_t> sendEventMarker();
+  // True once the answer to `marker` has been read (and with it every event sent before it), or
+  // the connection broke; reads what has arrived, without waiting.
+  bool markerAnswered(std::uint32_t marker);
+  // Waits until something arrives, at most until `deadline`.
+  void waitForInput(std::chrono::steady_clock::time_point deadline) const;
+
   // The next event or error that has arrived, without waiting; nothing when none has.
   Reply<xcb_generic_event_t> pollEvent();
   // The next event or error among those already read from the socket; nothing when none is.

@@ -42,6 +42,11 @@ constexpr std::size_t batchesInFlight = 3;
 // update that a server keeps busy.
 constexpr int maxBatchesPerUpdate = 2 * static_cast<int>(maxListedWindows / windowsPerBatch) + 64;
 
+// How long one update may spend on events: a third of a tick. The events of a burst of
+// hundreds of thousands of changes on other windows are taken in one update (a fifth of a
+// microsecond each), and a flood that lasts is taken over several without holding the loop.
+constexpr std::chrono::milliseconds eventDrainBound{100};
+
 // The largest frame extent taken as meant; a larger one is read as no extents at all.
 constexpr std::uint32_t maxFrameExtent = 32767;
 
@@ -747,11 +752,18 @@ void DesktopModel::applyRootProperty(RootProperty property, const xcb_get_proper
       const bool stacking = property == RootProperty::stackingList;
       const Values32 values = values32(reply, XCB_ATOM_WINDOW);
       const std::uint64_t total = values.size() + (reply != nullptr ? reply->bytes_after / 4 : 0);
-      if (!tail && !values.empty() && total > maxListedWindows) {
-        // Longer than what is kept: its end is read next, from where the kept part starts.
+      if (stacking && !tail && !values.empty() && total > maxListedWindows) {
+        // Longer than what is kept: its end, the top, is read next, from where the kept part
+        // starts.
         list.tailFrom = static_cast<std::uint32_t>(total - maxListedWindows);
         rootStale_[index] = true;
         return;
+      }
+      // The client list keeps its start: what it lacks of the top is in the stacking list.
+      const bool cut = tail || (!values.empty() && total > values.size());
+      if (cut != list.cut) {
+        list.cut = cut;
+        changes_.windowsChanged();
       }
       if (tail && (reply == nullptr || values.empty())) {
         // Shorter by now than where its end was to be read from: read it again from the start.
@@ -893,6 +905,9 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
 void DesktopModel::listsChanged() {
   listsDiffer_ = false;
   forgotten_ = false;
+  // Every named window that is not a client is read below; one that is still gone is
+  // forgotten again after its read.
+  vanishedClients_.clear();
   std::unordered_set<xcb_window_t> named;
   named.reserve(clientList_.windows.size() + stackingList_.windows.size() + 1);
   named.insert(clientList_.windows.begin(), clientList_.windows.end());
@@ -959,40 +974,82 @@ void DesktopModel::collectUnused() {
 }
 
 void DesktopModel::forget(xcb_window_t window) {
-  windows_.erase(window);
+  const auto at = windows_.find(window);
+  if (at == windows_.end()) {
+    return;
+  }
+  if (at->second.isClient) {
+    // Still named by the lists, most likely: its id may come back as a new window.
+    vanishedClients_.insert(window);
+  }
+  windows_.erase(at);
   forgotten_ = true;
   structureChanged_ = true;
   changes_.windowsChanged();
 }
 
 void DesktopModel::drainEvents() {
-  // libxcb reads at most its 4 KiB buffer at a time, 128 events. A read that brought fewer than
-  // half of that took all the socket held (between batches only events arrive, so nothing else
-  // shares the buffer), and reading again would only find it empty: a system call saved on
-  // every update that has events. Only after a read that may have been cut short is the socket
-  // read again.
-  constexpr int eventsOfAFullRead = 64;
-  // Events already queued (read with the replies of a batch) come first; then the socket is
-  // read at least once.
-  bool read = false;
-  int sinceRead = 0;
-  // Bounded, so that a client flooding the server with changes cannot hold the tick: what is
-  // left is taken at the next update.
-  for (int i = 0; i < 100000; ++i) {
-    auto event = connection_->queuedEvent();
-    if (!event) {
-      if (read && sinceRead < eventsOfAFullRead) {
-        return;
-      }
-      event = connection_->pollEvent();
-      read = true;
-      sinceRead = 0;
-      if (!event) {
-        return;
-      }
+  // Events already read (with the replies of a batch) come first, then what the socket holds,
+  // until it is empty. libxcb reads the socket only when its queue is empty, one buffer (4 KiB,
+  // 128 events) a read, and xcb_poll_for_event gives nothing only when that read brought no
+  // whole event: the socket was empty (a read that would block). A short read is no such
+  // sign: the server may be writing the rest at that very moment.
+  //
+  // An empty socket is not yet an empty server. A socket holds a few hundred events that come
+  // one at a time; what did not fit stays with the server, which writes it on as the socket
+  // drains, a moment behind each read. So a drain that read a buffer's worth or more asks the
+  // server for a marker: it answers in order, and once its answer has come every event the
+  // server had until then is queued here. A drain that read less found a socket that was
+  // never full, and the server kept nothing back.
+  //
+  // The work of one update is bounded (eventDrainBound), so that a client flooding the server
+  // with changes cannot hold the tick: what is left stays in libxcb's queue, in the socket or
+  // with the server, and is read first by the next update. The marker, if still unanswered,
+  // is looked for then.
+  constexpr int eventsOfAFullRead = 128;
+  constexpr int eventsBetweenClockReads = 32;
+  const auto until = std::chrono::steady_clock::now() + eventDrainBound;
+  bool socketRead = false;
+  bool answered = false;
+  int fromSocket = 0;
+  for (int handled = 0;; ++handled) {
+    if (handled % eventsBetweenClockReads == eventsBetweenClockReads - 1 &&
+        std::chrono::steady_clock::now() >= until) {
+      return;
     }
-    ++sinceRead;
-    handleEvent(*event);
+    auto event = connection_->queuedEvent();
+    if (!event && eventMarker_ && connection_->markerAnswered(*eventMarker_)) {
+      eventMarker_.reset();
+      answered = true;
+      event = connection_->queuedEvent();
+    }
+    if (!event && !answered) {
+      socketRead = true;
+      event = connection_->pollEvent();
+    }
+    if (event) {
+      fromSocket += socketRead ? 1 : 0;
+      handleEvent(*event);
+      continue;
+    }
+    // Every event before the marker is handled, or the socket is empty.
+    if (answered || !connection_->usable()) {
+      return;
+    }
+    if (!eventMarker_) {
+      if (fromSocket < eventsOfAFullRead) {
+        return;
+      }
+      eventMarker_ = connection_->sendEventMarker();
+      if (!eventMarker_) {
+        return;
+      }
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      return;
+    }
+    connection_->waitForInput(until);
   }
 }
 
@@ -1047,6 +1104,11 @@ void DesktopModel::handleEvent(const xcb_generic_event_t& event) {
       handleMapping(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window, sequence,
                     false);
       return;
+    case XCB_CREATE_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+      handleCreate(e.window, sequence);
+      return;
+    }
     case XCB_DESTROY_NOTIFY:
       handleDestroy(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window, sequence);
       return;
@@ -1140,6 +1202,28 @@ void DesktopModel::handleMapping(xcb_window_t window, std::uint32_t sequence, bo
     w->placement.mapped = mapped;
     changes_.windowsChanged();
   }
+}
+
+void DesktopModel::handleCreate(xcb_window_t window, std::uint32_t sequence) {
+  // X clients choose their windows' ids, and a client may give a destroyed window's id to a
+  // new one while the window manager's lists stay as they were: a listed client whose window
+  // went away and is created again is read as a new window, selection and all.
+  if (const Window* w = find(window); w != nullptr) {
+    if (w->isClient && !w->readAgain && !before(sequence, w->placedAt)) {
+      // Created after the read of what was known under its id, so that window is gone.
+      forget(window);
+    } else {
+      return;
+    }
+  }
+  if (vanishedClients_.erase(window) == 0) {
+    return;  // a window no list names, or one read since
+  }
+  Window& created = windows_[window];
+  created.isClient = true;
+  created.readAgain = true;
+  toRead_.push_back(window);
+  changes_.windowsChanged();
 }
 
 void DesktopModel::handleDestroy(xcb_window_t window, std::uint32_t sequence) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rect.h"
@@ -28,15 +29,17 @@ inline constexpr std::chrono::seconds safetyNetInterval{5};
 // server has long written them, so that it costs no wait and no wake-up of its own.
 inline constexpr std::chrono::seconds tickingUpdates{1};
 
-// The most windows taken from one of the root's client lists. A longer list is cut at its
-// start: the stacking list runs bottom to top, so what is kept are the front-most windows;
-// the client list runs from the oldest window to the newest.
-inline constexpr std::uint32_t maxListedWindows = 65536;
-
-// The longest property read whole (WM_CLASS, _NET_WM_STATE, _NET_WM_WINDOW_TYPE): a bound on
-// what another client can make this process allocate. Beyond it a property is read as far as
-// the bound.
+// The longest property read whole (WM_CLASS, _NET_WM_STATE, _NET_WM_WINDOW_TYPE, the root's
+// lists): a bound on what another client can make this process allocate. Beyond it a property
+// is read as far as the bound.
 inline constexpr std::uint32_t maxPropertyBytes = 1 << 20;
+
+// The most windows taken from one of the root's client lists: as many as the longest property
+// read holds. A longer list is cut so that the front-most windows stay: the stacking list
+// (bottom to top) keeps its end; the client list (oldest first) keeps its start, and the
+// windows at the top of the stacking list that it lacks are counted as clients all the same
+// (see clientListCut()).
+inline constexpr std::uint32_t maxListedWindows = maxPropertyBytes / 4;
 
 // The longest WM_CLASS class kept. Bundle identifiers are far shorter; a longer class names
 // no application.
@@ -156,6 +159,8 @@ class DesktopModel {
   // of windows.
   const std::vector<xcb_window_t>& clientList() const { return clientList_.windows; }
   const std::vector<xcb_window_t>& stackingList() const { return stackingList_.windows; }
+  // True when the client list is longer than what is kept of it (maxListedWindows).
+  bool clientListCut() const { return clientList_.cut; }
   std::optional<xcb_window_t> activeWindow() const { return activeWindow_; }
   std::optional<std::uint32_t> currentDesktop() const { return currentDesktop_; }
   // _NET_WORKAREA's values; empty when absent or not CARDINALs.
@@ -210,6 +215,7 @@ class DesktopModel {
   struct WindowList {
     std::vector<xcb_window_t> windows;
     std::optional<std::uint32_t> tailFrom;  // a long list's tail still to be read
+    bool cut = false;                       // longer than what is kept
   };
 
   struct Batch;
@@ -228,6 +234,7 @@ class DesktopModel {
   void handleEvent(const xcb_generic_event_t& event);
   void handlePropertyNotify(const xcb_property_notify_event_t& event);
   void handleConfigure(xcb_window_t window, std::uint32_t sequence, const Placement& placement);
+  void handleCreate(xcb_window_t window, std::uint32_t sequence);
   void handleDestroy(xcb_window_t window, std::uint32_t sequence);
   void handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped);
   void handleReparent(const xcb_reparent_notify_event_t& event);
@@ -280,6 +287,9 @@ class DesktopModel {
   bool unflushed_ = false;    // requests without replies not yet sent
   bool listsDiffer_ = false;  // a list or the active window read differs from before
   bool forgotten_ = false;    // a window was forgotten since the lists were compared
+  // Clients forgotten since the lists were compared (gone, or never windows): one whose id is
+  // created again is read as a new window.
+  std::unordered_set<xcb_window_t> vanishedClients_;
 
   std::string followed_;
   // The clients seen with the followed class, for the safety net; each checked again there, as
@@ -289,6 +299,9 @@ class DesktopModel {
   std::chrono::steady_clock::time_point lastUpdate_;
   // The safety net's read sent by the last update, taken by the next before any event.
   std::unique_ptr<Batch> netRead_;
+  // A marker sent by a drain that read a socket-full of events: once it is answered, every
+  // event the server had for the model when it was sent has been read.
+  std::optional<std::uint32_t> eventMarker_;
   ModelChanges changes_;
 };
 

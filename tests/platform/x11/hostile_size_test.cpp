@@ -86,32 +86,36 @@ TEST_F(X11HostileSizes, StateAndTypeAtomsCountAfterTwentyThousandOthers) {
   }
 }
 
-TEST_F(X11HostileSizes, ListsLongerThanTheBoundKeepTheirEnd) {
+TEST_F(X11HostileSizes, ListsLongerThanTheBoundKeepTheFrontMostWindows) {
   const xcb_window_t settings = settingsWindow(4242);
   const xcb_window_t filler = x().createWindow({0, 0, 500, 500});
   x().setProperty32(filler, "_NET_WM_PID", "CARDINAL", {1});
   const std::vector<std::uint32_t> fillers(platform::x11::maxListedWindows + 4000, filler);
 
+  // The client list keeps its start (the oldest clients) and the stacking list its end (the
+  // top); a client on top is known from either.
   const struct {
     std::string name;
-    bool settingsOnTop;
+    bool firstClient;
+    bool onTop;
+    std::vector<std::int64_t> listed;  // owners in the window list, front to back
   } cases[] = {
-      {"Settings last: the top of the stacking order, the newest client", true},
-      {"Settings first: cut off", false},
+      {"the oldest client, on top", true, true, {4242, 1}},
+      {"the newest client, on top", false, true, {4242, 1}},
+      {"the oldest client, at the bottom", true, false, {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::uint32_t> list = fillers;
-    list.insert(c.settingsOnTop ? list.end() : list.begin(), settings);
-    x().setProperty32(x().root(), "_NET_CLIENT_LIST", "WINDOW", list);
-    x().setProperty32(x().root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", list);
+    std::vector<std::uint32_t> clients = fillers;
+    clients.insert(c.firstClient ? clients.begin() : clients.end(), settings);
+    std::vector<std::uint32_t> stacking = fillers;
+    stacking.insert(c.onTop ? stacking.end() : stacking.begin(), settings);
+    x().setProperty32(x().root(), "_NET_CLIENT_LIST", "WINDOW", clients);
+    x().setProperty32(x().root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", stacking);
     letEventsArrive();
-    EXPECT_EQ(pidsOf(desktop().runningApplications(settingsClass)),
-              c.settingsOnTop ? std::vector<ProcessId>{4242} : std::vector<ProcessId>{});
+    EXPECT_EQ(pidsOf(desktop().runningApplications(settingsClass)), std::vector<ProcessId>{4242});
     // Each window once, at its top-most place.
-    EXPECT_EQ(ownerPids(desktop().windowList()), c.settingsOnTop
-                                                     ? (std::vector<std::int64_t>{4242, 1})
-                                                     : std::vector<std::int64_t>{1});
+    EXPECT_EQ(ownerPids(desktop().windowList()), c.listed);
   }
 }
 
