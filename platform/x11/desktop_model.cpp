@@ -989,11 +989,12 @@ void DesktopModel::forget(xcb_window_t window) {
 }
 
 void DesktopModel::drainEvents() {
-  // Events already read (with the replies of a batch) come first, then what the socket holds,
-  // until it is empty. libxcb reads the socket only when its queue is empty, one buffer (4 KiB,
-  // 128 events) a read, and xcb_poll_for_event gives nothing only when that read brought no
-  // whole event: the socket was empty (a read that would block). A short read is no such
-  // sign: the server may be writing the rest at that very moment.
+  // Events already read (with the replies of a batch) come first: xcb_poll_for_queued_event
+  // takes them and never reads. Then what the socket holds, until it is empty: libxcb's
+  // xcb_poll_for_event reads the socket only when its queue is empty, one buffer (4 KiB, 128
+  // events) a read, and gives nothing only when that read brought no whole event, that is when
+  // the socket was empty (a read that would block). A short read is no such sign: the server
+  // may be writing the rest at that very moment.
   //
   // An empty socket is not yet an empty server. A socket holds a few hundred events that come
   // one at a time; what did not fit stays with the server, which writes it on as the socket

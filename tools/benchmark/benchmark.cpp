@@ -4,6 +4,7 @@
 //
 //   follower-benchmark --follower PATH --tools DIR [--seconds S] [--windows 0,100,1000]
 //                      [--peer-windows MAX] [--peer-cap S] [--cpu N] --out FILE
+//                      [--busy-windows N] [--busy-rates 0,2000,30000|none]
 //                      [--plot-data FILE]
 //
 // PATH is settings-follower; DIR holds settings-window, tick-probe and the two peers. The
@@ -20,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_desktop.h"
+#include "busy_desktop.h"
+#include "property_flood.h"
 #include "report.h"
 #include "results.h"
 #include "testing/child_process.h"
@@ -35,6 +39,10 @@ struct Options {
   std::filesystem::path tools;
   std::vector<int> windowCounts{0, 100, 1000, 5000, 20000};
   int peerWindows = 5000;  // peers run up to this many other windows
+  // The busy desktop: this many other windows, whose properties another client changes at
+  // each of these rates (a second) while the Settings window moves every tick.
+  int busyWindows = 1000;
+  std::vector<int> busyRates{0, 2000, 30000, 60000};
   RunLimits limits;
   double probeSeconds = 6;
   std::string out;
@@ -63,6 +71,10 @@ Options parse(int argc, char** argv) {
       options.limits.seconds = std::stod(value);
     } else if (name == "--windows") {
       options.windowCounts = numberList(value);
+    } else if (name == "--busy-windows") {
+      options.busyWindows = std::stoi(value);
+    } else if (name == "--busy-rates") {
+      options.busyRates = value == "none" ? std::vector<int>{} : numberList(value);
     } else if (name == "--peer-windows") {
       options.peerWindows = std::stoi(value);
     } else if (name == "--peer-cap") {
@@ -187,6 +199,20 @@ Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follow
   return c;
 }
 
+// Ours on the busy desktop, moved every tick while another client changes properties of the
+// other windows at `perSecond`.
+Case measureBusyCase(BusyDesktop& desktop, const WakeFloor& floor, const Followers& f,
+                     const Options& options, int perSecond) {
+  Case c{options.busyWindows, true, {}, std::nullopt};
+  std::cerr << "benchmark: busy desktop, " << perSecond << " property changes a second\n";
+  const PropertyFlood flood(desktop.session().display(), desktop.others(), perSecond);
+  c.runs["ours"] = runFollower(desktop, floor, f.ours, true, options.limits);
+  c.floodPerSecond = perSecond;
+  c.floodAchieved = flood.achievedPerSecond();
+  report("ours", c);
+  return c;
+}
+
 void writeOutputs(const Options& options, const Results& results) {
   std::ofstream(options.out) << [&results] {
     std::ostringstream text;
@@ -226,6 +252,17 @@ int main(int argc, char** argv) try {
     for (const bool moved : {false, true}) {
       results.cases.push_back(measureCase(desktop, floor, f, options, n, moved));
       // After every case, so that a run cut short leaves what it measured.
+      results.conditions.loadAfter = firstLine("/proc/loadavg");
+      results.conditions.minutes =
+          std::chrono::duration<double>(Clock::now() - started).count() / 60;
+      writeOutputs(options, results);
+    }
+  }
+  if (!options.busyRates.empty()) {
+    std::cerr << "benchmark: opening " << options.busyWindows << " other windows, busy\n";
+    BusyDesktop desktop(options.busyWindows);
+    for (const int rate : options.busyRates) {
+      results.cases.push_back(measureBusyCase(desktop, floor, f, options, rate));
       results.conditions.loadAfter = firstLine("/proc/loadavg");
       results.conditions.minutes =
           std::chrono::duration<double>(Clock::now() - started).count() / 60;

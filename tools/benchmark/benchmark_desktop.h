@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "followed_desktop.h"
 #include "testing/child_process.h"
 #include "testing/x_client.h"
 #include "testing/x_session.h"
 
 namespace sf::benchmark {
 
-class BenchmarkDesktop {
+class BenchmarkDesktop : public FollowedDesktop {
  public:
   // Windows beyond this many are opened minimised: Xvfb takes time quadratic in the number
   // of shown windows to map them, minutes for a few thousand.
@@ -27,13 +28,11 @@ class BenchmarkDesktop {
 
   BenchmarkDesktop(const std::filesystem::path& settingsWindowTool, int otherWindows);
 
-  test::XSession& session() { return session_; }
+  test::XSession& session() override { return session_; }
 
-  // Moves the Settings window's frame to its home place (false) or 40 pixels right of it
-  // (true). The window manager moves it a moment later.
-  void moveSettings(bool shifted);
-  // Puts the Settings window home and waits until it is there.
-  void settleSettings();
+  // The window manager moves the frame a moment after it is asked.
+  void moveSettings(bool shifted) override;
+  void settleSettings() override;
 
  private:
   std::string start(std::vector<std::string> arguments);

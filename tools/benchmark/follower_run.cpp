@@ -43,7 +43,7 @@ std::vector<std::string> pinned(const std::vector<std::string>& command, int cpu
 // timing how long each move takes to show in a line.
 class RunDriver {
  public:
-  RunDriver(BenchmarkDesktop& desktop, test::ChildProcess& process)
+  RunDriver(FollowedDesktop& desktop, test::ChildProcess& process)
       : desktop_(desktop), process_(process) {}
 
   // What ends serve() before its deadline: nothing, a round mark, or a line that is not one.
@@ -116,7 +116,7 @@ class RunDriver {
     nextMove_ += tick;
   }
 
-  BenchmarkDesktop& desktop_;
+  FollowedDesktop& desktop_;
   test::ChildProcess& process_;
   bool moving_ = false;
   bool shifted_ = false;
@@ -162,7 +162,7 @@ bool end(const Follower& follower, test::ChildProcess& process) {
 
 }  // namespace
 
-RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& follower,
+RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const Follower& follower,
                        bool moveEveryTick, const RunLimits& limits) {
   desktop.settleSettings();
   const auto cap = std::chrono::duration_cast<Clock::duration>(

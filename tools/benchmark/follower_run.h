@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark_desktop.h"
+#include "followed_desktop.h"
 #include "wake_floor.h"
 
 namespace sf::benchmark {
@@ -50,7 +50,7 @@ struct RunFigures {
   double secondsPerRound() const { return ticks > 0 ? stretchSeconds / ticks : 0; }
 };
 
-RunFigures runFollower(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& follower,
+RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const Follower& follower,
                        bool moveEveryTick, const RunLimits& limits);
 
 }  // namespace sf::benchmark

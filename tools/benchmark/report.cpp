@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "benchmark_desktop.h"
 
 namespace sf::benchmark {
 
@@ -44,6 +47,11 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const auto middle = values.size() / 2;
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A case of the busy desktop, reported on its own.
+bool busy(const Case& c) {
+  return c.floodPerSecond >= 0;
 }
 
 std::string caseName(const Case& c) {
@@ -156,7 +164,7 @@ void writeOurs(std::ostream& out, const Results& results) {
       << "|---:|:---|---:|---:|---:|---:|---:|---:|:---|\n";
   for (const auto& c : results.cases) {
     const auto* ours = c.run("ours");
-    if (ours == nullptr) {
+    if (ours == nullptr || busy(c)) {
       continue;
     }
     out << "| " << c.windows << " | " << caseName(c) << " | " << figure(ours->cpuPerTickUs) << " | "
@@ -209,7 +217,7 @@ void writePeers(std::ostream& out, const Results& results) {
 void writeCpuTargets(std::ostream& out, const Results& results) {
   for (const auto& c : results.cases) {
     const auto* ours = c.run("ours");
-    if (ours == nullptr || c.windows > 5000 || ours->floorUs <= 0) {
+    if (ours == nullptr || busy(c) || c.windows > 5000 || ours->floorUs <= 0) {
       continue;
     }
     const double bound = c.moved ? movedTargetF : quietTargetF;
@@ -223,7 +231,7 @@ void writeCpuTargets(std::ostream& out, const Results& results) {
 void writeOtherTargets(std::ostream& out, const Results& results) {
   for (const auto& c : results.cases) {
     const auto* ours = c.run("ours");
-    if (ours == nullptr) {
+    if (ours == nullptr || busy(c)) {
       continue;
     }
     if (c.windows == residentTargetWindows && !c.moved) {
@@ -257,10 +265,74 @@ void writeOtherTargets(std::ostream& out, const Results& results) {
   }
 }
 
+// The worst time a move took to show, when every move showed.
+std::optional<double> worstMove(const RunFigures& run) {
+  const auto worst = std::max_element(run.moveLatenciesMs.begin(), run.moveLatenciesMs.end());
+  if (worst == run.moveLatenciesMs.end() || run.movesNotShown > 0) {
+    return std::nullopt;
+  }
+  return *worst;
+}
+
+double shareOfACore(const RunFigures& run) {
+  return run.cpuPerTickUs / (tickMs * 1000) * 100;
+}
+
+void writeBusy(std::ostream& out, const Results& results) {
+  bool any = false;
+  for (const auto& c : results.cases) {
+    const auto* ours = c.run("ours");
+    if (ours == nullptr || !busy(c)) {
+      continue;
+    }
+    if (!any) {
+      out << "## A busy desktop\n\n"
+          << "A private Xvfb without a window manager: N = " << c.windows
+          << " other windows (unmapped) and a Settings window of the benchmark's own, listed on "
+             "the root as a minimal window manager would list them, Settings on top and "
+             "active. Another client changes a property of its own on each of the others in "
+             "turn (`tools/benchmark/property_flood.cpp`: a step every millisecond, each "
+             "flushed, and a wait for the server every eighth, so that the rate achieved is "
+             "what the server took). Ours selects property changes on every listed window, so "
+             "each change is an event it reads. No window manager, because openbox selects the "
+             "same changes and falls behind such a flood (at 30,000 a second the moves asked of "
+             "it never happened): the Settings window is moved directly, 40 pixels every tick, "
+             "as in the moved case above.\n\n"
+          << "| changes a second, asked | achieved | CPU per tick (µs) | × F | share of a core | "
+             "wake-ups per tick | move shown after, median / worst (ms) |\n"
+          << "|---:|---:|---:|---:|---:|---:|:---|\n";
+      any = true;
+    }
+    out << "| " << c.floodPerSecond << " | " << fixed(c.floodAchieved, 0) << " | "
+        << figure(ours->cpuPerTickUs) << " | " << timesF(*ours) << " | "
+        << fixed(shareOfACore(*ours), 2) << " % | " << figure(ours->wakeUpsPerTick) << " | "
+        << moveShown(*ours) << " |\n";
+  }
+  if (any) {
+    out << "\n";
+  }
+}
+
+void writeBusyTargets(std::ostream& out, const Results& results) {
+  for (const auto& c : results.cases) {
+    const auto* ours = c.run("ours");
+    if (ours == nullptr || !busy(c)) {
+      continue;
+    }
+    const auto worst = worstMove(*ours);
+    const double share = shareOfACore(*ours);
+    out << "| busy desktop, " << c.floodPerSecond
+        << " changes a second: every move shown within one tick, at most 2 % of a core | worst "
+        << (worst ? fixed(*worst, 0) + " ms" : std::string("? (a move overtaken)")) << ", "
+        << fixed(share, 2) << " % | " << verdict(worst && *worst <= tickMs && share <= 2) << " |\n";
+  }
+}
+
 void writeTargets(std::ostream& out, const Results& results) {
   out << "## Targets\n\n| target | figure | |\n|:---|---:|:---|\n";
   writeCpuTargets(out, results);
   writeOtherTargets(out, results);
+  writeBusyTargets(out, results);
   out << "\n![CPU per tick against N](benchmark.png)\n";
 }
 
@@ -275,13 +347,16 @@ void writeReport(std::ostream& out, const Results& results) {
   writeConditions(out, results);
   writeOurs(out, results);
   writePeers(out, results);
+  writeBusy(out, results);
   writeTargets(out, results);
 }
 
 void writePlotData(std::ostream& out, const Results& results) {
   std::set<int> windowCounts;
   for (const auto& c : results.cases) {
-    windowCounts.insert(c.windows);
+    if (!busy(c)) {
+      windowCounts.insert(c.windows);
+    }
   }
   out << "# N ours-quiet ours-moved python-quiet python-moved shell-quiet shell-moved floor\n";
   for (const int n : windowCounts) {
@@ -289,7 +364,7 @@ void writePlotData(std::ostream& out, const Results& results) {
     const Case* moved = nullptr;
     std::vector<double> floorValues;
     for (const auto& c : results.cases) {
-      if (c.windows != n) {
+      if (c.windows != n || busy(c)) {
         continue;
       }
       (c.moved ? moved : quiet) = &c;
