@@ -54,12 +54,6 @@ std::vector<RunningApplication> applications(const std::vector<ProcessId>& owner
 
 }  // namespace
 
-std::vector<RunningApplication> runningApplications(const DesktopModel& model,
-                                                    std::string_view bundleIdentifier,
-                                                    ProcessCheck& processes) {
-  return applications(owners(model, bundleIdentifier), processes);
-}
-
 std::vector<RunningApplication> RunningApplicationsCache::runningApplications(
     const DesktopModel& model, std::string_view bundleIdentifier, ProcessCheck& processes) {
   if (windows_ != model.changes().windows() || bundleIdentifier_ != bundleIdentifier) {

@@ -15,12 +15,9 @@ namespace sf::platform::x11 {
 // The processes owning a managed window (one listed in the root's _NET_CLIENT_LIST) whose
 // WM_CLASS class is exactly `bundleIdentifier`, each once, in client-list order. A window
 // without _NET_WM_PID names no process and does not count.
-std::vector<RunningApplication> runningApplications(const DesktopModel& model,
-                                                    std::string_view bundleIdentifier,
-                                                    ProcessCheck& processes = directProcessCheck());
-
-// The same answer, with the windows' processes kept between queries until the model's windows
-// change; whether each process ended is still asked at every query.
+//
+// The windows' processes are kept between queries until the model's windows change; whether
+// each process ended is still asked at every query.
 class RunningApplicationsCache {
  public:
   std::vector<RunningApplication> runningApplications(

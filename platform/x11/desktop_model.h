@@ -1,67 +1,32 @@
 #pragma once
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_ewmh.h>
+// The desktop as the follower asks about it, kept up to date from the X server's events: the
+// root's EWMH properties, its size, the RandR monitors, and for every client window its
+// properties and the placement of it and of each window around it (a window manager's frames)
+// up to the root.
+
+#include <xcb/xproto.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/rect.h"
-#include "platform/x11/connection.h"
 #include "platform/x11/model_changes.h"
 
 namespace sf::platform::x11 {
 
-// How often the model reads again, whatever the events said, the root's properties, the
-// monitors and the windows of the application the desktop was last asked about: an event
-// that was missed would otherwise leave the model wrong for good.
-inline constexpr std::chrono::seconds safetyNetInterval{5};
-
-// Updates that come at most this far apart are taken for ticks: a safety-net read with
-// nothing else to read is then sent by one update and its replies taken by the next, when the
-// server has long written them, so that it costs no wait and no wake-up of its own.
-inline constexpr std::chrono::seconds tickingUpdates{1};
-
-// The longest property read whole (WM_CLASS, _NET_WM_STATE, _NET_WM_WINDOW_TYPE, the root's
-// lists): a bound on what another client can make this process allocate. Beyond it a property
-// is read as far as the bound.
-inline constexpr std::uint32_t maxPropertyBytes = 1 << 20;
-
-// The most windows taken from one of the root's client lists: as many as the longest property
-// read holds. A longer list is cut so that the front-most windows stay: the stacking list
-// (bottom to top) keeps its end; the client list (oldest first) keeps its start, and the
-// windows at the top of the stacking list that it lacks are counted as clients all the same
-// (see clientListCut()).
-inline constexpr std::uint32_t maxListedWindows = maxPropertyBytes / 4;
-
-// The longest WM_CLASS class kept. Bundle identifiers are far shorter; a longer class names
-// no application.
-inline constexpr std::size_t maxClassBytes = 4096;
-
-// The most windows whose properties are asked for in one batch: the first read of a crowded
-// desktop holds the replies of one batch at a time, not of every window.
-inline constexpr std::size_t windowsPerBatch = 128;
-
-// A first read of the followed application's windows first (FirstRead::followedFirst) reads a
-// desktop of up to this many clients whole all the same: at about 40 µs a client (Xvfb and
-// openbox, the window and its frame) that takes less than a tick.
-inline constexpr std::size_t crowdedDesktop = 8192;
-
-// How the windows put off by a first read of the followed application's windows (see
-// DesktopModel::FirstRead) are read: in slices of at most this long, no more often than every
-// slicePeriod, so that the updates in between answer at once.
-inline constexpr std::chrono::milliseconds laterSlice{100};
-inline constexpr std::chrono::milliseconds slicePeriod{250};
+class Connection;
 
 // What the desktop knows about one client window (one named by the root's lists or its
-// active window), kept up to date from the server's events.
+// active window).
 struct ClientWindow {
   std::optional<std::string> className;  // WM_CLASS's second string
   std::optional<std::uint32_t> pid;      // _NET_WM_PID
@@ -77,20 +42,6 @@ struct ClientWindow {
   friend bool operator==(const ClientWindow&, const ClientWindow&) = default;
 };
 
-// Where a window is and whether it is mapped, as its parent sees it; in the protocol's own
-// types (INT16 and CARD16), as the model keeps one for every window it knows.
-struct Placement {
-  xcb_window_t parent = XCB_NONE;
-  std::int16_t x = 0;  // the outer corner (border included), from the parent's inner corner
-  std::int16_t y = 0;
-  std::uint16_t width = 0;  // inside the border
-  std::uint16_t height = 0;
-  std::uint16_t border = 0;
-  bool mapped = false;
-
-  friend bool operator==(const Placement&, const Placement&) = default;
-};
-
 // A client window on the root: its area inside the border in root coordinates, its border,
 // and whether it and every window around it are mapped.
 struct RootGeometry {
@@ -104,16 +55,6 @@ struct RootGeometry {
   friend bool operator==(const RootGeometry&, const RootGeometry&) = default;
 };
 
-// The desktop as the follower asks about it: the root's EWMH properties, its size, the RandR
-// monitors, and for every client window its properties and the placement of it and of each
-// window around it (the window manager's frames), up to the root.
-//
-// Every window is selected for the events that change what is kept of it in the same batch
-// that reads it, so no change between the read and the selection is lost; each event makes the
-// model read again only what it changed (a property), or changes the model by itself (a
-// window moved, mapped, reparented, destroyed). An event older than the read it would change
-// is passed over: sequence numbers order them. (A first read of the followed application's
-// windows first selects later: see FirstRead.)
 class DesktopModel {
  public:
   DesktopModel();
@@ -123,25 +64,15 @@ class DesktopModel {
 
   // What start() reads before it returns.
   enum class FirstRead : std::uint8_t {
-    // Every window.
-    whole,
-    // On a crowded desktop, what the answers about the followed application need (see
-    // follow()), sooner: every client's WM_CLASS and _NET_WM_PID, then whole the clients of
-    // that class, the other clients of their processes and the active window; a desktop of a
-    // few thousand clients is read whole. The root is selected last, without waiting: on a
-    // crowded desktop the server answers that only once it has gone over every window there
-    // is (a tenth of a second among 20000 framed windows). The rest comes with the updates
-    // that follow, in slices (laterSlice): first the root and the windows read so far again,
-    // then the other clients whole, each with its selection. Until its whole read a client is
-    // absent from the model, as a window not yet read always is; one that comes to matter
-    // meanwhile (made active, or of a process that opens a window of the followed class) is
-    // read whole by the next update. A change before a selection is not lost: the read after
-    // the selection has it.
+    whole,  // every window
+    // On a crowded desktop, what the answers about the followed application (see follow())
+    // need, sooner; the rest over the next updates. Until its whole read a client is absent
+    // from the model, as a window not yet read always is.
     followedFirst,
   };
 
-  // Selects the root's events and reads the desktop; the safety net's interval runs from
-  // `now`. False when the connection broke or the server did not answer in time.
+  // Selects the root's events and reads the desktop. False when the connection broke or the
+  // server did not answer in time.
   bool start(Connection& connection, std::chrono::steady_clock::time_point now,
              FirstRead first = FirstRead::whole);
 
@@ -153,156 +84,41 @@ class DesktopModel {
   // The application whose windows the safety net reads again (the one last asked about).
   void follow(std::string_view className);
 
-  const xcb_ewmh_connection_t& atoms() const { return connection_->atoms(); }
-
   // The root's lists, each window once in the order listed; empty when absent or not a list
   // of windows.
-  const std::vector<xcb_window_t>& clientList() const { return clientList_.windows; }
-  const std::vector<xcb_window_t>& stackingList() const { return stackingList_.windows; }
-  // True when the client list is longer than what is kept of it (maxListedWindows).
-  bool clientListCut() const { return clientList_.cut; }
-  std::optional<xcb_window_t> activeWindow() const { return activeWindow_; }
-  std::optional<std::uint32_t> currentDesktop() const { return currentDesktop_; }
+  const std::vector<xcb_window_t>& clientList() const;
+  const std::vector<xcb_window_t>& stackingList() const;
+  // True when the client list is longer than what is kept of it (its start): the windows on
+  // top of the stacking list then count among the clients too.
+  bool clientListCut() const;
+  std::optional<xcb_window_t> activeWindow() const;
+  std::optional<std::uint32_t> currentDesktop() const;
   // _NET_WORKAREA's values; empty when absent or not CARDINALs.
-  const std::vector<std::uint32_t>& workAreas() const { return workAreas_; }
+  const std::vector<std::uint32_t>& workAreas() const;
   // The root window's size; nothing when it could not be read.
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize() const { return rootSize_; }
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize() const;
   // The RandR monitors in root coordinates, the primary one first; empty without RandR 1.5.
-  const std::vector<Rect>& monitors() const { return monitors_; }
+  const std::vector<Rect>& monitors() const;
 
   // A client window named by the lists or the active window; nothing for one that is gone
   // or was never a window.
   const ClientWindow* client(xcb_window_t window) const;
-  // The window a known window is inside; nothing for the root's children and unknown windows.
-  std::optional<xcb_window_t> parent(xcb_window_t window) const;
   // Where a client window is on the root; nothing when the model does not know it whole.
   std::optional<RootGeometry> rootGeometry(xcb_window_t window) const;
-
-  // The known clients, for comparing models.
-  std::vector<xcb_window_t> clients() const;
+  // Calls `visit` for a known window and then for each known window it lies in, up to the
+  // root's child.
+  void forEachWindowAround(xcb_window_t window,
+                           const std::function<void(xcb_window_t)>& visit) const;
 
   // What changed, by kind: readers keep what they built and build again only what changed.
-  const ModelChanges& changes() const { return changes_; }
+  const ModelChanges& changes() const;
 
  private:
-  enum class Property : std::uint8_t { wmClass, pid, type, state, extents, count };
-  enum class RootProperty : std::uint8_t {
-    clientList,
-    stackingList,
-    activeWindow,
-    currentDesktop,
-    workAreas,
-    count
-  };
-  static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::count);
-  static constexpr std::size_t rootPropertyCount = static_cast<std::size_t>(RootProperty::count);
-
-  // A window the model keeps: a client, or a window around one.
-  struct Window {
-    Placement placement;
-    std::uint32_t placedAt = 0;  // sequence of the read the placement came from
-    bool placementKnown = false;
-    bool selected = false;  // selected for its own structure events
-    bool isClient = false;
-    ClientWindow properties;
-    std::array<std::uint32_t, propertyCount> readAt{};  // sequence of each property's read
-    std::array<bool, propertyCount> stale{};            // to be read again
-    std::array<bool, propertyCount> whole{};            // to be read whole (it was long)
-    bool readAgain = false;  // the whole window to be read again (new, or the safety net)
-    bool later = false;      // its whole read put off by the first read (in later_)
-  };
-
-  struct WindowList {
-    std::vector<xcb_window_t> windows;
-    std::optional<std::uint32_t> tailFrom;  // a long list's tail still to be read
-    bool cut = false;                       // longer than what is kept
-  };
-
-  struct Batch;
-
-  // Reads what is stale; windows put off are taken too until `laterUntil`, if given.
-  bool runBatches(std::optional<std::chrono::steady_clock::time_point> laterUntil = {});
-  // Sends what is stale in one batch, left for the next update to take.
-  bool sendNetRead();
-  bool takeNetRead();
-  // True when something is to be read or sent.
+  struct Parts;
+  bool runBatches(std::optional<std::chrono::steady_clock::time_point> deferredUntil = {});
   bool pending() const;
-  void selectRoot();
-  void takeLater();
-  void readFollowedNow();
-  void drainEvents();
-  void handleEvent(const xcb_generic_event_t& event);
-  void handlePropertyNotify(const xcb_property_notify_event_t& event);
-  void handleConfigure(xcb_window_t window, std::uint32_t sequence, const Placement& placement);
-  void handleCreate(xcb_window_t window, std::uint32_t sequence);
-  void handleDestroy(xcb_window_t window, std::uint32_t sequence);
-  void handleMapping(xcb_window_t window, std::uint32_t sequence, bool mapped);
-  void handleReparent(const xcb_reparent_notify_event_t& event);
 
-  // The type a client property is read as.
-  static xcb_atom_t typeOf(Property property);
-  // Asks for one property of a client (whole when it was long), dated by its sequence.
-  void readProperty(Batch& batch, xcb_window_t id, Window& w, Property property);
-  void addRequests(Batch& batch);
-  void takeReplies(Batch& batch);
-  void applyRootProperty(RootProperty property, const xcb_get_property_reply_t* reply, bool tail);
-  void applyProperty(xcb_window_t window, Window& w, Property property, xcb_atom_t expectedType,
-                     const xcb_get_property_reply_t* reply, bool whole);
-  void listsChanged();
-  void collectUnused();
-  void forget(xcb_window_t window);
-
-  Window* find(xcb_window_t window);
-  const Window* find(xcb_window_t window) const;
-  bool isRoot(xcb_window_t window) const { return window == connection_->root(); }
-  // A client of the followed class.
-  bool isFollowed(xcb_window_t window) const;
-
-  Connection* connection_ = nullptr;
-  std::optional<std::uint8_t> randrFirstEvent_;
-
-  WindowList clientList_;
-  WindowList stackingList_;
-  std::optional<xcb_window_t> activeWindow_;
-  std::optional<std::uint32_t> currentDesktop_;
-  std::vector<std::uint32_t> workAreas_;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize_;
-  std::vector<Rect> monitors_;
-
-  std::array<std::uint32_t, rootPropertyCount> rootReadAt_{};
-  std::array<bool, rootPropertyCount> rootStale_{};
-  bool monitorsStale_ = false;
-  bool rootSizeStale_ = false;
-
-  std::unordered_map<xcb_window_t, Window> windows_;
-  bool structureChanged_ = false;       // windows came or went: look for ones no longer needed
-  std::vector<xcb_window_t> toRead_;    // windows to select and read (readAgain)
-  std::vector<xcb_window_t> toReread_;  // clients with stale properties
-  bool looking_ = false;                // the first read takes every client's class and pid
-  bool rereadAfterSelect_ = false;      // the first slice reads again what was read before
-  std::vector<xcb_window_t> toLook_;    // clients whose class and pid to take (readAgain)
-  std::vector<xcb_window_t> later_;     // clients whose whole read was put off (later)
-  bool followedChanged_ = false;        // a window may have come to matter: see readFollowedNow
-  std::chrono::steady_clock::time_point lastSlice_;
-  bool unflushed_ = false;    // requests without replies not yet sent
-  bool listsDiffer_ = false;  // a list or the active window read differs from before
-  bool forgotten_ = false;    // a window was forgotten since the lists were compared
-  // Clients forgotten since the lists were compared (gone, or never windows): one whose id is
-  // created again is read as a new window.
-  std::unordered_set<xcb_window_t> vanishedClients_;
-
-  std::string followed_;
-  // The clients seen with the followed class, for the safety net; each checked again there, as
-  // a window may have changed its class or gone since.
-  std::vector<xcb_window_t> followedWindows_;
-  std::chrono::steady_clock::time_point lastSafetyNet_;
-  std::chrono::steady_clock::time_point lastUpdate_;
-  // The safety net's read sent by the last update, taken by the next before any event.
-  std::unique_ptr<Batch> netRead_;
-  // A marker sent by a drain that read a socket-full of events: once it is answered, every
-  // event the server had for the model when it was sent has been read.
-  std::optional<std::uint32_t> eventMarker_;
-  ModelChanges changes_;
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace sf::platform::x11

@@ -9,9 +9,6 @@ namespace sf::platform::x11 {
 
 namespace {
 
-// A window's own window is never this deep inside the windows around it.
-constexpr int maxDepth = 32;
-
 // The frame the user sees: the client area grown by its border and _NET_FRAME_EXTENTS, from the
 // primary monitor's top-left corner.
 Rect frame(const ClientWindow& w, const RootGeometry& g, const Rect& primary) {
@@ -72,10 +69,6 @@ std::optional<Value> entry(const DesktopModel& model, xcb_window_t id, const Rec
 
 }  // namespace
 
-Value windowList(const DesktopModel& model) {
-  return WindowListCache().windowList(model);
-}
-
 Value WindowListCache::windowList(const DesktopModel& model) {
   const ModelChanges& changes = model.changes();
   if (windows_ != changes.windows() || screens_ != changes.screens()) {
@@ -115,11 +108,7 @@ void WindowListCache::rebuild(const DesktopModel& model) {
     values.emplace_back(std::move(*e));
     clients_.push_back(*it);
     // The windows it lies in stay the same until a window is reparented, which rebuilds all.
-    std::optional<xcb_window_t> at = *it;
-    for (int depth = 0; depth < maxDepth && at; ++depth) {
-      around_.push_back({*at, index});
-      at = model.parent(*at);
-    }
+    model.forEachWindowAround(*it, [&](xcb_window_t at) { around_.push_back({at, index}); });
   }
   std::sort(around_.begin(), around_.end());
   list_ = Value(std::move(values));

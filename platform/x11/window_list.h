@@ -18,11 +18,10 @@ namespace sf::platform::x11 {
 // the owner's _NET_WM_PID (absent when the window has none), the layer, and the bounds: the frame
 // the user sees (the client area grown by its border and _NET_FRAME_EXTENTS), with the origin at
 // the primary monitor's top-left corner.
-Value windowList(const DesktopModel& model);
-
-// The same list, kept between queries and built again only as far as the model changed: when
-// only windows moved, only the entries of the windows inside them are made again. On a quiet
-// desktop a query costs a reference count.
+//
+// The list is kept between queries and built again only as far as the model changed: when only
+// windows moved, only the entries of the windows inside them are made again. On a quiet desktop
+// a query costs a reference count.
 class WindowListCache {
  public:
   Value windowList(const DesktopModel& model);

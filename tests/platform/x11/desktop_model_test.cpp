@@ -15,8 +15,11 @@
 #include <sstream>
 #include <thread>
 
+#include "fresh_answers.h"
 #include "platform/x11/applications.h"
 #include "platform/x11/desktop_model.h"
+#include "platform/x11/model/first_read.h"
+#include "platform/x11/model/safety_net.h"
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/window_list.h"
@@ -48,7 +51,7 @@ ModelState stateOf(const x11::DesktopModel& model) {
   ModelState s{
       model.clientList(), model.stackingList(), model.activeWindow(), model.currentDesktop(),
       model.workAreas(),  model.rootSize(),     model.monitors(),     {}};
-  for (const xcb_window_t w : model.clients()) {
+  for (const xcb_window_t w : knownClients(model)) {
     s.windows.emplace(w, std::make_pair(*model.client(w), model.rootGeometry(w)));
   }
   return s;
@@ -115,9 +118,9 @@ void expectSameAsFreshRead(Model& followed, Clock::time_point frozen, const std:
     kept = stateOf(followed.model);
     fresh = stateOf(now.model);
     // The answers the follower gets are the fresh read's too.
-    sameAnswers = x11::windowList(followed.model) == x11::windowList(now.model) &&
-                  pidsOf(x11::runningApplications(followed.model, settingsClass)) ==
-                      pidsOf(x11::runningApplications(now.model, settingsClass)) &&
+    sameAnswers = freshWindowList(followed.model) == freshWindowList(now.model) &&
+                  pidsOf(freshRunningApplications(followed.model, settingsClass)) ==
+                      pidsOf(freshRunningApplications(now.model, settingsClass)) &&
                   x11::frontmostApplication(followed.model) == x11::frontmostApplication(now.model);
     return kept == fresh;
   });
@@ -219,8 +222,8 @@ TEST(X11DesktopModel, KeptAnswersEqualFreshOnesAfterEveryUpdate) {
     const Value kept = windowList.windowList(followed.model);
     held = ++updates % 2 == 0 ? kept : Value();
     const auto keptPids = pidsOf(applications.runningApplications(followed.model, settingsClass));
-    if (kept != x11::windowList(followed.model) ||
-        keptPids != pidsOf(x11::runningApplications(followed.model, settingsClass))) {
+    if (kept != freshWindowList(followed.model) ||
+        keptPids != pidsOf(freshRunningApplications(followed.model, settingsClass))) {
       ++mismatches;
     }
   };
@@ -298,9 +301,9 @@ TEST(X11DesktopModel, EqualsAFreshReadWhileClientsAreKilledAtRandom) {
 
 // One tick of the follower's questions.
 std::size_t askAsATick(const x11::DesktopModel& model) {
-  (void)x11::runningApplications(model, settingsClass);
+  (void)freshRunningApplications(model, settingsClass);
   (void)x11::frontmostApplication(model);
-  const Value list = x11::windowList(model);
+  const Value list = freshWindowList(model);
   (void)x11::screens(model);
   (void)x11::screens(model);
   return list.array() ? list.array()->size() : 0;
@@ -549,15 +552,15 @@ TEST(X11DesktopModel, ACrowdedFirstReadAnswersForTheFollowedApplicationFirstThen
   // read answers it, from the windows of Settings' process and the active one alone.
   {
     Model whole;
-    EXPECT_EQ(pidsOf(x11::runningApplications(model, settingsClass)),
-              pidsOf(x11::runningApplications(whole.model, settingsClass)));
+    EXPECT_EQ(pidsOf(freshRunningApplications(model, settingsClass)),
+              pidsOf(freshRunningApplications(whole.model, settingsClass)));
     EXPECT_EQ(x11::frontmostApplication(model), x11::frontmostApplication(whole.model));
-    const auto owned = entriesOwnedBy(x11::windowList(model), settingsPid);
+    const auto owned = entriesOwnedBy(freshWindowList(model), settingsPid);
     EXPECT_EQ(owned.size(), 2u);
-    EXPECT_EQ(owned, entriesOwnedBy(x11::windowList(whole.model), settingsPid));
+    EXPECT_EQ(owned, entriesOwnedBy(freshWindowList(whole.model), settingsPid));
     std::vector<xcb_window_t> known{helper, active, settings};
     std::sort(known.begin(), known.end());
-    EXPECT_EQ(model.clients(), known);
+    EXPECT_EQ(knownClients(model), known);
   }
 
   // The rest comes slice by slice while windows go and Settings moves; every update answers.

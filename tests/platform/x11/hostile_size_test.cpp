@@ -7,6 +7,7 @@
 
 #include "platform/x11/desktop_model.h"
 #include "platform/x11/layers.h"
+#include "platform/x11/properties/property_table.h"
 #include "testing/desktop_session.h"
 
 namespace sf::test {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/x11/desktop_model.h"
+#include "platform/x11/model/safety_net.h"
 #include "testing/desktop_session.h"
 #include "testing/stopped_server.h"
 

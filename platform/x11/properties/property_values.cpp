@@ -1,4 +1,4 @@
-#include "platform/x11/properties.h"
+#include "platform/x11/properties/property_values.h"
 
 namespace sf::platform::x11 {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading what a GetProperty reply holds, checked before anything is read from it.
+
 #include <xcb/xcb.h>
 
 #include <cstddef>

@@ -1,0 +1,99 @@
+#include "platform/x11/model/first_read.h"
+
+#include <unordered_set>
+
+#include "platform/x11/model/model_reads.h"
+
+namespace sf::platform::x11 {
+
+namespace {
+
+constexpr std::size_t propertyReadsPerBatch = 512;
+
+}  // namespace
+
+void FirstReadPlan::addLooks(ModelState& model, Batch& batch) {
+  while (batch.properties.size() + 2 <= propertyReadsPerBatch) {
+    const auto next = looks_.pop(model.windows);
+    if (!next) {
+      break;
+    }
+    const auto [id, w] = *next;
+    if (!w->isClient) {
+      continue;
+    }
+    deferred_.push(id, *w);
+    for (const ClientProperty p : {ClientProperty::wmClass, ClientProperty::pid}) {
+      w->fullLength[static_cast<std::size_t>(p)] = false;
+      readProperty(model, batch, id, *w, p);
+    }
+  }
+  looks_.releaseIfEmpty();
+}
+
+void FirstReadPlan::readFollowedNow(ModelState& model) {
+  model.followedChanged = false;
+  if (deferred_.empty()) {
+    return;
+  }
+  // The processes of the followed application, whichever of their windows names them.
+  std::unordered_set<std::uint32_t> processes;
+  for (const xcb_window_t id : model.followedWindows) {
+    const TrackedWindow* w = model.find(id);
+    if (model.isFollowed(id) && w->properties.pid) {
+      processes.insert(*w->properties.pid);
+    }
+  }
+  for (const xcb_window_t id : deferred_.ids()) {
+    TrackedWindow* w = model.find(id);
+    if (w == nullptr || !w->deferred) {
+      continue;
+    }
+    const ClientWindow& p = w->properties;
+    if ((!model.followed.empty() && p.className == model.followed) ||
+        (p.pid && processes.count(*p.pid) != 0) || model.activeWindow == id) {
+      w->deferred = false;
+      model.toRead.push(id, *w);
+    }
+  }
+}
+
+void FirstReadPlan::takeDeferred(ModelState& model) {
+  for (std::size_t taken = 0; taken < windowsPerBatch; ++taken) {
+    const auto next = deferred_.pop(model.windows);
+    if (!next) {
+      break;
+    }
+    model.toRead.push(next->first, *next->second);
+  }
+  // The queue of a crowded desktop is large: its memory goes back.
+  deferred_.releaseIfEmpty();
+}
+
+void FirstReadPlan::rootSelected(Clock::time_point now, Clock::duration took) {
+  // What was read before the selection is read again by the first slice, a period after this
+  // read however long it took.
+  rereadAfterSelection_ = true;
+  lastSlice_ = now + took;
+}
+
+std::optional<FirstReadPlan::Clock::time_point> FirstReadPlan::sliceDue(ModelState& model,
+                                                                        Clock::time_point now) {
+  if (!pending() || now - lastSlice_ < slicePeriod) {
+    return std::nullopt;
+  }
+  lastSlice_ = now;
+  if (rereadAfterSelection_) {
+    // The root and every window read whole (the deferred ones are read after it anyway).
+    rereadAfterSelection_ = false;
+    model.markRootStale();
+    for (auto& [id, w] : model.windows) {
+      if (w.placementKnown) {
+        model.toRead.push(id, w);
+      }
+    }
+  }
+  return Clock::now() + deferredSlice;
+}
+
+}  // namespace sf::platform::x11

@@ -1,0 +1,174 @@
+#pragma once
+
+// Internal to the desktop model: what it keeps of the desktop, shared by the parts that keep it
+// up to date (the requests and their replies, the event handlers, window membership, the first
+// read and the safety net).
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/rect.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/desktop_model.h"
+#include "platform/x11/model_changes.h"
+#include "platform/x11/properties/property_table.h"
+
+namespace sf::platform::x11 {
+
+// Where a window is and whether it is mapped, as its parent sees it; in the protocol's own
+// types (INT16 and CARD16), as the model keeps one for every window it knows.
+struct Placement {
+  xcb_window_t parent = XCB_NONE;
+  std::int16_t x = 0;  // the outer corner (border included), from the parent's inner corner
+  std::int16_t y = 0;
+  std::uint16_t width = 0;  // inside the border
+  std::uint16_t height = 0;
+  std::uint16_t border = 0;
+  bool mapped = false;
+
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// A window the model keeps: a client (named by the root's lists or its active window), or a
+// window around one (a window manager's frame), up to the root.
+struct TrackedWindow {
+  Placement placement;
+  std::uint32_t placedAt = 0;  // sequence of the read the placement came from
+  bool placementKnown = false;
+  bool selected = false;  // selected for its own structure events
+  bool isClient = false;
+  ClientWindow properties;
+  std::array<std::uint32_t, clientPropertyCount> readAt{};  // sequence of each property's read
+  std::array<bool, clientPropertyCount> stale{};            // to be read again
+  std::array<bool, clientPropertyCount> fullLength{};       // to be read at full length
+  // The queues the window waits in (see WindowQueue).
+  bool queuedForRead = false;    // to be selected and read whole: new, or read again
+  bool queuedForReread = false;  // a client with stale properties
+  bool deferred = false;         // a client whose whole read the first read put off
+};
+
+using WindowMap = std::unordered_map<xcb_window_t, TrackedWindow>;
+
+// A client's own window is never this deep inside the windows around it.
+inline constexpr int maxWindowDepth = 32;
+
+// Windows waiting for one kind of work, the last queued first, each once while it waits: the
+// window's own flag says that it waits, so one that went away, or whose work was done another
+// way meanwhile, is passed over when its turn comes.
+class WindowQueue {
+ public:
+  explicit WindowQueue(bool TrackedWindow::*waiting) : waiting_(waiting) {}
+
+  void push(xcb_window_t id, TrackedWindow& window) {
+    if (!(window.*waiting_)) {
+      window.*waiting_ = true;
+      ids_.push_back(id);
+    }
+  }
+  // The next window still waiting, its flag cleared; nothing when none is left.
+  std::optional<std::pair<xcb_window_t, TrackedWindow*>> pop(WindowMap& windows);
+  // True when nothing is queued (a window that no longer waits may still be).
+  bool empty() const { return ids_.empty(); }
+  // The ids queued, some perhaps no longer waiting.
+  const std::vector<xcb_window_t>& ids() const { return ids_; }
+  // Gives the memory of a long queue back once it is empty.
+  void releaseIfEmpty();
+  // Moves every window of another queue over the same flag here, still waiting.
+  void takeAll(WindowQueue& other);
+
+ private:
+  bool TrackedWindow::*waiting_;
+  std::vector<xcb_window_t> ids_;
+};
+
+// One of the root's two lists of clients.
+struct WindowList {
+  std::vector<xcb_window_t> windows;      // each once, in the list's order
+  std::optional<std::uint32_t> tailFrom;  // a long stacking list's end still to be read
+  bool cut = false;                       // longer than what is kept
+};
+
+struct ModelState {
+  Connection* connection = nullptr;
+  PropertyTable properties;
+  std::optional<std::uint8_t> randrFirstEvent;
+
+  // The root's properties, its size and the RandR monitors, and which are to be read again.
+  WindowList clientList;
+  WindowList stackingList;
+  std::optional<xcb_window_t> activeWindow;
+  std::optional<std::uint32_t> currentDesktop;
+  std::vector<std::uint32_t> workAreas;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rootSize;
+  std::vector<Rect> monitors;
+  std::array<std::uint32_t, rootPropertyCount> rootReadAt{};  // sequence of each one's read
+  std::array<bool, rootPropertyCount> rootStale{};
+  bool monitorsStale = false;
+  bool rootSizeStale = false;
+
+  WindowMap windows;
+  WindowQueue toRead{&TrackedWindow::queuedForRead};
+  WindowQueue toReread{&TrackedWindow::queuedForReread};
+
+  // Window membership (see window_membership.h).
+  bool structureChanged = false;  // windows came or went: look for ones no longer needed
+  bool listsDiffer = false;       // a list or the active window read differs from before
+  bool forgotten = false;         // a window was forgotten since the lists were compared
+  // Clients forgotten since the lists were compared (gone, or never windows): one whose id is
+  // created again is read as a new window.
+  std::unordered_set<xcb_window_t> vanishedClients;
+  bool unflushed = false;  // requests without replies not yet sent
+
+  // The application last asked about.
+  std::string followed;
+  bool followedChanged = false;  // a window may have come to matter to it
+  // The clients seen with the followed class, for the safety net; each checked again there, as
+  // a window may have changed its class or gone since.
+  std::vector<xcb_window_t> followedWindows;
+
+  ModelChanges changes;
+
+  TrackedWindow* find(xcb_window_t window);
+  const TrackedWindow* find(xcb_window_t window) const;
+  bool isRoot(xcb_window_t window) const { return window == connection->root(); }
+  // A client of the followed class.
+  bool isFollowed(xcb_window_t window) const;
+  // The root's properties, its size and the monitors, all to be read again.
+  void markRootStale();
+  bool rootPropertyStale() const;
+};
+
+// Walks from a window out through the windows around it as far as the model knows them: calls
+// visit(id, window) for each, innermost first, until visit says false (then false), the
+// window's parent is the root (then true), or a window is not known (false). A chain deeper
+// than maxWindowDepth, or a loop in a model that is still catching up, gives false.
+template <class Visit>
+bool walkOut(const ModelState& model, xcb_window_t window, Visit&& visit) {
+  xcb_window_t at = window;
+  for (int depth = 0; depth < maxWindowDepth; ++depth) {
+    const TrackedWindow* w = model.find(at);
+    if (w == nullptr || !visit(at, *w)) {
+      return false;
+    }
+    if (model.isRoot(w->placement.parent)) {
+      return true;
+    }
+    at = w->placement.parent;
+  }
+  return false;
+}
+
+// True when sequence number a was given out before b (they wrap at 2^32).
+inline bool before(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(a - b) < 0;
+}
+
+}  // namespace sf::platform::x11
