@@ -95,14 +95,12 @@ class System {
   [[noreturn]] virtual void exitNow(int status) = 0;
 };
 
-// A repeating timer on the main loop. The main loop keeps scheduled timers alive on its own:
-// dropping a handle does not stop the timer; invalidate() does. The follower's tick runs until
-// the process ends and never calls it; it stays as the one operation of the handle the
-// follower keeps, without which a scheduled timer could not be stopped at all.
+// A repeating timer on the main loop, as the follower holds it. The main loop keeps scheduled
+// timers alive on its own: dropping a handle does not stop the timer. The follower's tick runs
+// until the process ends, so nothing stops a timer.
 class Timer {
  public:
   virtual ~Timer() = default;
-  virtual void invalidate() = 0;
 };
 
 // The application object: main loop, timers, queues and the way the process ends.

@@ -16,16 +16,11 @@ namespace sf::platform {
 
 namespace {
 
-// A scheduled NSTimer. The main run loop retains the timer, so dropping this handle leaves
-// it running; invalidate() stops it. Main thread only, like the run loop it is on.
-class MacTimer final : public Timer {
- public:
-  explicit MacTimer(NSTimer* timer) : timer_(timer) {}
-
-  void invalidate() override { [timer_ invalidate]; }
-
- private:
-  NSTimer* timer_;  // strong
+// A scheduled NSTimer, held as the run loop holds it (strong). The run loop retains the timer
+// too, so dropping this handle leaves it running. Main thread only, like the run loop.
+struct MacTimer final : Timer {
+  explicit MacTimer(NSTimer* scheduled) : timer(scheduled) {}
+  NSTimer* timer;
 };
 
 // Keeps the process out of App Nap while it lives. The helper has every trait App Nap

@@ -17,8 +17,6 @@ class RunLoopApplication::RepeatingTimer final : public Timer {
   RepeatingTimer(Clock::duration interval, std::function<void()> callback)
       : interval_(interval), nextFire_(Clock::now() + interval), callback_(std::move(callback)) {}
 
-  void invalidate() override { valid_ = false; }
-  bool valid() const { return valid_; }
   Clock::time_point nextFire() const { return nextFire_; }
 
   // Fires once and schedules the next firing on the timer's own grid; firings missed
@@ -35,7 +33,6 @@ class RunLoopApplication::RepeatingTimer final : public Timer {
   Clock::duration interval_;
   Clock::time_point nextFire_;
   std::function<void()> callback_;
-  bool valid_ = true;
 };
 
 RunLoopApplication::RunLoopApplication(const DesktopMaker& makeDesktop)
@@ -78,25 +75,19 @@ void RunLoopApplication::terminate() {
 }
 
 std::optional<RunLoopApplication::Clock::time_point> RunLoopApplication::fireDueTimers() {
-  std::erase_if(timers_, [](const auto& t) { return !t->valid(); });
-  // A copy, as a callback may schedule or invalidate timers; kept between calls, so a tick
-  // allocates nothing for it.
+  // A copy, as a callback may schedule timers; kept between calls, so a tick allocates nothing
+  // for it.
   firing_.assign(timers_.begin(), timers_.end());
   std::optional<Clock::time_point> next;
   for (const auto& timer : firing_) {
     if (terminated_) {
       return std::nullopt;
     }
-    if (!timer->valid()) {
-      continue;
-    }
     const auto now = Clock::now();
     if (timer->nextFire() <= now) {
       timer->fire(now);
     }
-    if (timer->valid()) {
-      next = next ? std::min(*next, timer->nextFire()) : timer->nextFire();
-    }
+    next = next ? std::min(*next, timer->nextFire()) : timer->nextFire();
   }
   firing_.clear();
   return next;

@@ -34,9 +34,6 @@ class ConnectionAttempt {
   // started for one (the next call tries again).
   std::unique_ptr<Connection> take();
 
-  // True while an attempt has not finished.
-  bool running() const { return running_ != nullptr; }
-
  private:
   struct Shared;  // the attempt's result, shared with its thread
   std::shared_ptr<Shared> running_;

@@ -40,8 +40,6 @@ class ServerStanding {
   std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier,
                                                       ProcessCheck& processes) const;
 
-  bool late() const { return late_; }
-
  private:
   bool late_ = false;
   std::string bundleIdentifier_;

@@ -88,8 +88,6 @@ class FakeApplication final : public platform::Application {
   struct ScheduledTimer final : platform::Timer {
     double interval = 0;
     std::function<void()> callback;
-    bool valid = true;
-    void invalidate() override { valid = false; }
   };
 
   FakeDesktop desktopState;
@@ -124,7 +122,7 @@ class FakeApplication final : public platform::Application {
   // would, unless the application has been terminated.
   void tick() {
     for (const auto& timer : timers) {
-      if (timer->valid && !terminated()) {
+      if (!terminated()) {
         systemState.clock += timer->interval;
         timer->callback();
       }

@@ -29,25 +29,6 @@ TEST(RunLoopApplication, RunsTimersUntilTerminated) {
   EXPECT_EQ(fired, 5);
 }
 
-TEST(RunLoopApplication, InvalidatedTimersStopFiring) {
-  RunLoopApplication app(std::make_unique<NoDesktop>());
-  int stopped = 0;
-  int running = 0;
-  std::shared_ptr<Timer> first;
-  first = app.scheduleRepeatingTimer(0.001, [&] {
-    ++stopped;
-    first->invalidate();
-  });
-  (void)app.scheduleRepeatingTimer(0.001, [&] {
-    if (++running == 10) {
-      app.terminate();
-    }
-  });
-  app.run();
-  EXPECT_EQ(stopped, 1);
-  EXPECT_EQ(running, 10);
-}
-
 TEST(RunLoopApplication, RunsWorkQueuedFromOtherThreadsOnTheMainThread) {
   RunLoopApplication app(std::make_unique<NoDesktop>());
   const auto mainThread = std::this_thread::get_id();
