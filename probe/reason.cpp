@@ -1,6 +1,8 @@
 #include "probe/reason.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "follower/settings_follower.h"
@@ -18,10 +20,6 @@ std::string pid(platform::ProcessId id) {
   return "pid " + std::to_string(id);
 }
 
-std::string displayName(const platform::DisplayStatus& display) {
-  return display.name ? *display.name : "";
-}
-
 // The distinct WM_CLASS classes of the windows listed, in the list's order; nothing when the
 // desktop names no class.
 std::optional<std::vector<std::string>> classesSeen(const Value& windowList) {
@@ -31,11 +29,12 @@ std::optional<std::vector<std::string>> classesSeen(const Value& windowList) {
   }
   bool named = false;
   std::vector<std::string> classes;
+  std::set<std::string_view> seen;  // a crowded desktop lists thousands of windows
   for (const Value& entry : *entries) {
     const Value* windowClass = entry.member(platform::windowClassKey);
     named = named || windowClass != nullptr;
     const std::string* text = windowClass != nullptr ? windowClass->string() : nullptr;
-    if (text != nullptr && std::find(classes.begin(), classes.end(), *text) == classes.end()) {
+    if (text != nullptr && seen.insert(*text).second) {
       classes.push_back(*text);
     }
   }
@@ -56,15 +55,20 @@ std::string listed(const std::vector<std::string>& classes) {
   return out;
 }
 
+// A display not reached hides the panel whatever else the look holds (a late server's
+// applications still stand, with nothing in front).
+std::optional<std::string> displayNotReached(const DesktopLook& look) {
+  if (!look.display || !look.display->unreachable) {
+    return std::nullopt;
+  }
+  if (!look.display->name) {
+    return "DISPLAY is not set, so there is no display to reach";
+  }
+  return "the display " + *look.display->name + " cannot be reached: " + *look.display->unreachable;
+}
+
 std::string settingsNotRunning(const DesktopLook& look) {
   const std::string bundle(SettingsFollower::settingsBundleIdentifier);
-  if (look.display && look.display->unreachable) {
-    if (!look.display->name) {
-      return "DISPLAY is not set, so there is no display to reach";
-    }
-    return "the display " + displayName(*look.display) +
-           " cannot be reached: " + *look.display->unreachable;
-  }
   if (!look.settingsApplications.empty()) {
     return "the first Settings application listed (" +
            pid(look.settingsApplications.front().processIdentifier) + ") has ended";
@@ -164,6 +168,10 @@ std::string reason(const DesktopLook& look, platform::ProcessId parentPID,
   if ((decision.check > TickCheck::settingsNotRunning && !settingsFound) ||
       (decision.check == TickCheck::placed && !decision.settingsWindow)) {
     return "the decision was not taken from this look";
+  }
+  const auto display = displayNotReached(look);
+  if (display && decision.check > TickCheck::lifetimeOver) {
+    return *display;
   }
   switch (decision.check) {
     case TickCheck::parentGone:

@@ -138,6 +138,14 @@ TEST(Reason, NamesWhatSettledTheDecision) {
          l.display = platform::DisplayStatus{std::nullopt, "no name"};
        },
        "DISPLAY is not set, so there is no display to reach"},
+      {"a late display: Settings stands, nothing in front",
+       [](DesktopLook& l) {
+         l.frontmostApplication.reset();
+         l.windowList = Value();
+         l.screens.clear();
+         l.display->unreachable = "late";
+       },
+       "the display :5 cannot be reached: late"},
       {"a second Settings in front",
        [](DesktopLook& l) {
          l.settingsApplications.push_back({813, false});
