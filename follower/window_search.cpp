@@ -8,9 +8,6 @@ namespace sf {
 
 namespace {
 
-// Windows this narrow or narrower are Settings' side panels and sheets, not its main window.
-constexpr double minSettingsWindowWidth = 300;
-
 bool ownedBy(const Value& entry, platform::ProcessId pid) {
   const Value* owner = entry.member(platform::windowOwnerPidKey);
   if (owner == nullptr) {
@@ -33,25 +30,36 @@ bool onLayerZero(const Value& entry) {
 
 // A bounds dictionary of numbers only (a member of any other kind rules the entry out), with
 // a width above the side panels'.
-bool numericAndWideEnough(const Value& bounds) {
-  const Value::Dictionary* members = bounds.dictionary();
+WindowFit boundsFit(const Value* bounds) {
+  const Value::Dictionary* members = bounds != nullptr ? bounds->dictionary() : nullptr;
   if (members == nullptr) {
-    return false;
+    return WindowFit::boundsNotNumbers;
   }
   std::optional<double> width;
   for (const auto& [key, value] : *members) {
     const auto number = value.exactDouble();
     if (!number) {
-      return false;
+      return WindowFit::boundsNotNumbers;
     }
     if (key == "Width") {
       width = number;
     }
   }
-  return width && *width > minSettingsWindowWidth;
+  return width && *width > minSettingsWindowWidth ? WindowFit::fits : WindowFit::tooNarrow;
 }
 
-// A list counts only when every element is a dictionary.
+}  // namespace
+
+WindowFit settingsWindowFit(const Value& entry, platform::ProcessId settingsPID) {
+  if (!ownedBy(entry, settingsPID)) {
+    return WindowFit::notOwned;
+  }
+  if (!onLayerZero(entry)) {
+    return WindowFit::notOnLayerZero;
+  }
+  return boundsFit(entry.member(platform::windowBoundsKey));
+}
+
 bool isListOfDictionaries(const Value& list) {
   const Value::Array* entries = list.array();
   if (entries == nullptr) {
@@ -65,21 +73,14 @@ bool isListOfDictionaries(const Value& list) {
   return true;
 }
 
-}  // namespace
-
 std::optional<Rect> findSettingsWindow(const Value& windowList, platform::ProcessId settingsPID) {
   if (!isListOfDictionaries(windowList)) {
     return std::nullopt;
   }
   for (const Value& entry : *windowList.array()) {
-    if (!ownedBy(entry, settingsPID) || !onLayerZero(entry)) {
-      continue;
+    if (settingsWindowFit(entry, settingsPID) == WindowFit::fits) {
+      return rectFromDictionary(*entry.member(platform::windowBoundsKey));
     }
-    const Value* bounds = entry.member(platform::windowBoundsKey);
-    if (bounds == nullptr || !numericAndWideEnough(*bounds)) {
-      continue;
-    }
-    return rectFromDictionary(*bounds);
   }
   return std::nullopt;
 }

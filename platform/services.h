@@ -38,6 +38,15 @@ struct Screen {
 inline constexpr std::string_view windowOwnerPidKey = "ownerPID";  // process id of the owner
 inline constexpr std::string_view windowLayerKey = "layer";        // 0 for ordinary windows
 inline constexpr std::string_view windowBoundsKey = "bounds";      // top-left space
+// What the window server calls the window's application, where it names one (X11: WM_CLASS's
+// class, or nothing when the window has none). Only in the list given to a person.
+inline constexpr std::string_view windowClassKey = "class";
+
+// The display server as a desktop reaches it, for a person asking why nothing is seen.
+struct DisplayStatus {
+  std::optional<std::string> name;         // as the system names it; nothing when unset
+  std::optional<std::string> unreachable;  // why it could not be reached; nothing when it was
+};
 
 // What the window server reports. Every query may answer nothing; none may block for long.
 class Desktop {
@@ -60,6 +69,15 @@ class Desktop {
 
   // The screens, the primary one first; empty when none can be had.
   virtual std::vector<Screen> screens() = 0;
+
+  // For a person reading what the desktop sees: windowList() with what else the window
+  // server tells of each window (windowClassKey, where it names one). Costs what a full
+  // window list costs; the follower never asks for it.
+  virtual Value describedWindowList() { return windowList(); }
+
+  // The display server reached by the last query, or why it was not; nothing on a system
+  // whose window server is always there.
+  virtual std::optional<DisplayStatus> displayStatus() { return std::nullopt; }
 };
 
 // Files, standard streams, processes and time.

@@ -9,8 +9,9 @@ DesktopLook takeLook(platform::Desktop& desktop) {
   look.settingsApplications =
       desktop.runningApplications(SettingsFollower::settingsBundleIdentifier);
   look.frontmostApplication = desktop.frontmostApplication();
-  look.windowList = desktop.windowList();
+  look.windowList = desktop.describedWindowList();
   look.screens = desktop.screens();
+  look.display = desktop.displayStatus();
   return look;
 }
 

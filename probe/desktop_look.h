@@ -16,11 +16,13 @@ namespace sf::probe {
 struct DesktopLook {
   std::vector<platform::RunningApplication> settingsApplications;
   std::optional<platform::ProcessId> frontmostApplication;
-  Value windowList;
+  Value windowList;  // as described to a person: what the tick reads, and the windows' classes
   std::vector<platform::Screen> screens;
+  std::optional<platform::DisplayStatus> display;  // nothing where the desktop names none
 };
 
-// Asks the desktop each question once, Settings' bundle identifier for the applications.
+// Asks the desktop each question once, Settings' bundle identifier for the applications, then
+// how its display was reached.
 DesktopLook takeLook(platform::Desktop& desktop);
 
 // A desktop that answers from one look, the same answers however often it is asked. Only the

@@ -4,6 +4,7 @@
 
 #include "follower/event.h"
 #include "probe/json_text.h"
+#include "probe/reason.h"
 
 namespace sf::probe {
 
@@ -19,9 +20,14 @@ std::string window(const Value& entry) {
   if (!entry.dictionary()) {
     return jsonValue(entry);
   }
-  return R"({"owner":)" + member(entry, platform::windowOwnerPidKey) + R"(,"layer":)" +
-         member(entry, platform::windowLayerKey) + R"(,"bounds":)" +
-         member(entry, platform::windowBoundsKey) + "}";
+  std::string out = R"({"owner":)" + member(entry, platform::windowOwnerPidKey) + R"(,"layer":)" +
+                    member(entry, platform::windowLayerKey) + R"(,"bounds":)" +
+                    member(entry, platform::windowBoundsKey);
+  // Only where the desktop names classes.
+  if (entry.member(platform::windowClassKey) != nullptr) {
+    out += R"(,"class":)" + member(entry, platform::windowClassKey);
+  }
+  return out + "}";
 }
 
 // Items one per line under a member, or "[]" when there are none.
@@ -66,9 +72,23 @@ std::string screens(const std::vector<platform::Screen>& screenList) {
   return list(items);
 }
 
-std::string tick(platform::ProcessId parentPID, const TickDecision& decision) {
+std::string display(const std::optional<platform::DisplayStatus>& status) {
+  if (!status) {
+    return "null";
+  }
+  std::string out = R"({"name":)" + (status->name ? jsonString(*status->name) : "null") +
+                    R"(,"reached":)" + (status->unreachable ? "false" : "true");
+  if (status->unreachable) {
+    out += R"(,"problem":)" + jsonString(*status->unreachable);
+  }
+  return out + "}";
+}
+
+std::string tick(const DesktopLook& look, platform::ProcessId parentPID,
+                 const TickDecision& decision) {
   return R"({"parentPid":)" + std::to_string(parentPID) + R"(,"check":)" +
-         jsonString(tickCheckName(decision.check)) + R"(,"ends":)" +
+         jsonString(tickCheckName(decision.check)) + R"(,"reason":)" +
+         jsonString(reason(look, parentPID, decision)) + R"(,"ends":)" +
          (decision.terminate ? "true" : "false") + R"(,"settingsWindow":)" +
          (decision.settingsWindow ? jsonRect(*decision.settingsWindow) : "null") + R"(,"line":)" +
          (decision.event ? eventText(*decision.event) : "null") + "}";
@@ -80,11 +100,12 @@ std::string report(const DesktopLook& look, platform::ProcessId parentPID,
                    const TickDecision& decision) {
   const auto& frontmost = look.frontmostApplication;
   std::string out = "{\n";
+  out += "  \"display\": " + display(look.display) + ",\n";
   out += "  \"settingsApplications\": " + applications(look.settingsApplications) + ",\n";
   out += "  \"frontmostApplication\": " + (frontmost ? std::to_string(*frontmost) : "null") + ",\n";
   out += "  \"windows\": " + windows(look.windowList) + ",\n";
   out += "  \"screens\": " + screens(look.screens) + ",\n";
-  out += "  \"tick\": " + tick(parentPID, decision) + "\n";
+  out += "  \"tick\": " + tick(look, parentPID, decision) + "\n";
   return out + "}\n";
 }
 

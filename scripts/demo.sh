@@ -5,8 +5,9 @@
 # focus (the panel hides), Settings gets it back (the panel shows), then Settings quits and
 # everything ends.
 #
-#   scripts/demo.sh              on a virtual display: Xvfb 1280x800 with openbox
-#   scripts/demo.sh --display    on the display in $DISPLAY (no Xvfb, no openbox, no top bar)
+#   scripts/demo.sh                on a virtual display: Xvfb 1280x800 with openbox
+#   scripts/demo.sh --display :N   on display :N, as it is (no Xvfb, no openbox, no top bar)
+#   scripts/demo.sh --display      the same on the display in $DISPLAY
 #
 # Prints the follower's lines as they arrive and writes into out/demo/:
 #   demo.png   the screen when the panel first stands under the Settings window
@@ -18,11 +19,16 @@ shopt -s inherit_errexit  # a failure inside $(...) ends the script too
 cd "$(dirname "$0")/.."
 
 own_display=false
-case "${1:-}" in
-  "") ;;
-  --display) own_display=true ;;
+case "$#:${1:-}" in
+  0:) ;;
+  1:--display) own_display=true ;;
+  2:--display)
+    own_display=true
+    DISPLAY=$2
+    export DISPLAY
+    ;;
   *)
-    echo "usage: scripts/demo.sh [--display]" >&2
+    echo "usage: scripts/demo.sh [--display [DISPLAY]]" >&2
     exit 2
     ;;
 esac
@@ -30,8 +36,8 @@ esac
 if $own_display && [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<'EOF'
 demo: --display shows the demo on your own screen, but DISPLAY is not set, so there is no
-screen to show it on. Run it from a terminal inside your desktop session, or run
-scripts/demo.sh without --display to watch it on a virtual screen.
+screen to show it on. Name one (scripts/demo.sh --display :1), run it from a terminal inside
+your desktop session, or run scripts/demo.sh without --display to watch it on a virtual screen.
 EOF
   exit 2
 fi

@@ -11,6 +11,7 @@ packages=(
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev
   xvfb xfonts-base openbox xdotool x11-xserver-utils x11-utils imagemagick fonts-dejavu-core
   clang libclang-rt-dev valgrind python3
+  nodejs
 )
 if [ "${1:-}" = --benchmark ]; then
   packages+=(python3-xlib gnuplot-nox)

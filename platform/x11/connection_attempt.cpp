@@ -34,6 +34,8 @@ std::unique_ptr<Connection> ConnectionAttempt::take() {
   if (starting) {
     // The environment is read here, on the caller's thread, and only a copy goes along.
     const char* display = std::getenv("DISPLAY");
+    display_ =
+        display != nullptr && *display != '\0' ? std::optional<std::string>(display) : std::nullopt;
     auto shared = std::make_shared<Shared>();
     try {
       std::thread([shared, display = std::string(display != nullptr ? display : "")] {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/x11/connection.h"
 
@@ -34,7 +36,15 @@ class ConnectionAttempt {
   // started for one (the next call tries again).
   std::unique_ptr<Connection> take();
 
+  // True while an attempt has not finished.
+  bool running() const { return running_ != nullptr; }
+
+  // DISPLAY as the last attempt started read it; nothing when it was unset or empty, or no
+  // attempt started yet.
+  const std::optional<std::string>& display() const { return display_; }
+
  private:
+  std::optional<std::string> display_;
   struct Shared;  // the attempt's result, shared with its thread
   std::shared_ptr<Shared> running_;
 };

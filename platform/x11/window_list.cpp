@@ -85,6 +85,19 @@ Value WindowListCache::windowList(const DesktopModel& model) {
   return list_;
 }
 
+Value WindowListCache::describedWindowList(const DesktopModel& model) {
+  const Value list = windowList(model);
+  const Value::Array* entries = list.array();
+  Value::Array described;
+  for (std::size_t i = 0; entries != nullptr && i < entries->size(); ++i) {
+    Value::Dictionary members = *(*entries)[i].dictionary();
+    const ClientWindow* w = model.client(clients_[i]);
+    members.emplace(windowClassKey, w != nullptr && w->className ? Value(*w->className) : Value());
+    described.emplace_back(std::move(members));
+  }
+  return Value(std::move(described));
+}
+
 void WindowListCache::clear() {
   windows_.reset();
   clients_.clear();

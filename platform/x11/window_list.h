@@ -26,6 +26,10 @@ class WindowListCache {
  public:
   Value windowList(const DesktopModel& model);
 
+  // The same list, each entry with its WM_CLASS class under windowClassKey (null when the
+  // window has none): a copy, made at each call, for a person to read.
+  Value describedWindowList(const DesktopModel& model);
+
   // Forgets what was built: the next query builds from nothing (a new model, say).
   void clear();
 

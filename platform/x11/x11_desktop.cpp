@@ -9,6 +9,7 @@
 #include "platform/x11/connection.h"
 #include "platform/x11/connection_attempt.h"
 #include "platform/x11/desktop_model.h"
+#include "platform/x11/display_status.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/server_standing.h"
 #include "platform/x11/window_list.h"
@@ -51,6 +52,15 @@ class X11Desktop final : public Desktop {
     return m ? windowList_.windowList(*m) : Value();
   }
 
+  Value describedWindowList() override {
+    const auto* m = model();
+    return m ? windowList_.describedWindowList(*m) : Value();
+  }
+
+  std::optional<DisplayStatus> displayStatus() override {
+    return DisplayStatus{attempt_.display(), unreachable_};
+  }
+
   std::vector<Screen> screens() override {
     const auto* m = model();
     if (m == nullptr) {
@@ -88,7 +98,7 @@ class X11Desktop final : public Desktop {
         updatedAt_ = now;
         return &*model_;
       }
-      drop(connection_->health());
+      drop(*connection_);
       return nullptr;
     }
     if (failedAt_ && now - *failedAt_ < retryDelay) {
@@ -96,10 +106,12 @@ class X11Desktop final : public Desktop {
     }
     auto made = attempt_.take();
     if (!made) {
-      return nullptr;  // still waiting for the server, which stands as it did
+      // Still waiting for the server, which stands as it did.
+      unreachable_ = attempt_.running() ? x11::setUpUnfinished() : "no thread to connect on";
+      return nullptr;
     }
     if (!made->usable()) {
-      drop(made->health());
+      drop(*made);
       return nullptr;
     }
     connection_ = std::move(made);
@@ -114,16 +126,19 @@ class X11Desktop final : public Desktop {
     const auto first = followed_.empty() ? x11::DesktopModel::FirstRead::whole
                                          : x11::DesktopModel::FirstRead::followedFirst;
     if (!model_->start(*connection_, now, first)) {
-      drop(connection_->health());
+      drop(*connection_);
       return nullptr;
     }
     standing_.answered();
+    unreachable_.reset();
     updatedAt_ = now;
     return &*model_;
   }
 
-  void drop(x11::Connection::Health why) {
-    standing_.failed(why);
+  // Gives up on the connection that failed, this one or the one being made.
+  void drop(const x11::Connection& failed) {
+    standing_.failed(failed.health());
+    unreachable_ = x11::whyUnusable(failed);
     // The model goes before the connection it reads from.
     model_.reset();
     connection_.reset();
@@ -139,6 +154,8 @@ class X11Desktop final : public Desktop {
   std::optional<Clock::time_point> failedAt_;
   std::optional<Clock::time_point> updatedAt_;
   std::string followed_;
+  // Why the display was not reached at the last look; nothing once it answered.
+  std::optional<std::string> unreachable_ = "not asked yet";
 
   // What the queries built from the model, kept until the model changes.
   x11::RunningApplicationsCache applications_;

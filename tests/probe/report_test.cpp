@@ -49,8 +49,8 @@ TEST(JsonText, ValuesOfEveryKind) {
   EXPECT_EQ(jsonValue(Value::Array{}), "[]");
 }
 
-// The window list as a desktop may hand it over: a usable entry, then entries with members
-// missing, of the wrong kind, or no dictionary at all.
+// The window list as a desktop may hand it over: a usable entry with its class, then entries
+// with members missing, of the wrong kind, or no dictionary at all.
 DesktopLook oddLook() {
   const std::string owner(platform::windowOwnerPidKey);
   const std::string layer(platform::windowLayerKey);
@@ -63,24 +63,27 @@ DesktopLook oddLook() {
               {owner, 812},
               {layer, 0},
               {bounds, Value::Dictionary{{"X", 200}, {"Y", 100}, {"Width", 500}, {"Height", 400}}},
+              {std::string(platform::windowClassKey), "com.apple.systempreferences"},
               {"kCGWindowName", "ignored"}},
           Value::Dictionary{{owner, "812"}, {bounds, Value::Dictionary{{"X", nan}}}},
           Value{7},
       },
       {{{0, 0, 960, 600}, {0, 0, 960, 575}}, {{960, 100.5, 1280, 800}, {960, 100.5, 1280, 800}}},
+      platform::DisplayStatus{":5", std::nullopt},
   };
 }
 
 TEST(Report, ShowsTheLookAsReceivedAndTheTick) {
   const TickDecision decision{TickCheck::notFrontmost, Event::hidden(), false, std::nullopt};
   EXPECT_EQ(report(oddLook(), 4242, decision), R"({
+  "display": {"name":":5","reached":true},
   "settingsApplications": [
     {"pid":812,"terminated":false},
     {"pid":813,"terminated":true}
   ],
   "frontmostApplication": null,
   "windows": [
-    {"owner":812,"layer":0,"bounds":{"Height":400,"Width":500,"X":200,"Y":100}},
+    {"owner":812,"layer":0,"bounds":{"Height":400,"Width":500,"X":200,"Y":100},"class":"com.apple.systempreferences"},
     {"owner":"812","layer":null,"bounds":{"X":null}},
     7
   ],
@@ -88,7 +91,7 @@ TEST(Report, ShowsTheLookAsReceivedAndTheTick) {
     {"frame":{"x":0,"y":0,"width":960,"height":600},"visibleFrame":{"x":0,"y":0,"width":960,"height":575}},
     {"frame":{"x":960,"y":100.5,"width":1280,"height":800},"visibleFrame":{"x":960,"y":100.5,"width":1280,"height":800}}
   ],
-  "tick": {"parentPid":4242,"check":"not frontmost","ends":false,"settingsWindow":null,"line":{"visible":false}}
+  "tick": {"parentPid":4242,"check":"not frontmost","reason":"no application is frontmost: no window has the keyboard focus, or the one that has it names no process","ends":false,"settingsWindow":null,"line":{"visible":false}}
 }
 )");
 }
@@ -96,11 +99,12 @@ TEST(Report, ShowsTheLookAsReceivedAndTheTick) {
 TEST(Report, EmptyDesktopAndATickThatEnds) {
   const TickDecision decision{TickCheck::parentGone, std::nullopt, true, std::nullopt};
   EXPECT_EQ(report(DesktopLook{}, -1, decision), R"({
+  "display": null,
   "settingsApplications": [],
   "frontmostApplication": null,
   "windows": null,
   "screens": [],
-  "tick": {"parentPid":-1,"check":"parent gone","ends":true,"settingsWindow":null,"line":null}
+  "tick": {"parentPid":-1,"check":"parent gone","reason":"no signal can be sent to the parent (pid -1): it has ended, or it belongs to another user","ends":true,"settingsWindow":null,"line":null}
 }
 )");
 }

@@ -3,6 +3,7 @@
 //   settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE] [--type TYPE]
 //                   [--above] [--strut-top N] [--pid-less] [--iconic] [--count N]
 //                   [--next OPTIONS...]...
+//   settings-window --help
 //
 // Opens N (default 1) windows of class "com.apple.systempreferences" (or NAME), with
 // _NET_WM_PID set to this process (unless --pid-less), at the geometry given (default
@@ -57,14 +58,36 @@ struct Options {
   int count = 1;
 };
 
+constexpr const char* synopsis =
+    "usage: settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE]\n"
+    "  [--type TYPE] [--above] [--strut-top N] [--pid-less] [--iconic] [--count N]\n"
+    "  [--next OPTIONS...]...\n";
+
 [[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr,
-               "settings-window: %s\n"
-               "usage: settings-window [--geometry WxH+X+Y] [--class NAME] [--name TITLE]\n"
-               "  [--type TYPE] [--above] [--strut-top N] [--pid-less] [--iconic] [--count N]\n"
-               "  [--next OPTIONS...]...\n",
-               why);
+  std::fprintf(stderr, "settings-window: %s\n%s", why, synopsis);
   std::exit(2);
+}
+
+[[noreturn]] void help() {
+  std::fputs(synopsis, stdout);
+  std::fputs(
+      "A stand-in for the Settings application's window on X11.\n"
+      "  --geometry WxH+X+Y  the client area (default 800x600+100+100); the window manager's\n"
+      "                      frame adds to it\n"
+      "  --class NAME        WM_CLASS class (default com.apple.systempreferences)\n"
+      "  --name TITLE        the title (default System Settings)\n"
+      "  --type TYPE         _NET_WM_WINDOW_TYPE: normal, dock, desktop, dialog, utility, menu,\n"
+      "                      dropdown-menu, popup-menu, tooltip, notification\n"
+      "  --above             asks for _NET_WM_STATE_ABOVE\n"
+      "  --strut-top N       reserves N pixels along the top of the screen\n"
+      "  --pid-less          leaves out _NET_WM_PID\n"
+      "  --iconic            starts minimised\n"
+      "  --count N           opens N such windows\n"
+      "  --next OPTIONS...   further windows of the same process, from the defaults\n"
+      "Prints \"window <id>\" for each window, then \"mapped\"; ends when its last window is\n"
+      "closed or it is killed.\n",
+      stdout);
+  std::exit(0);
 }
 
 std::optional<long> number(const std::string& text, long min, long max) {
@@ -105,7 +128,9 @@ std::vector<Options> parse(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (flag == "--geometry") {
+    if (flag == "--help") {
+      help();
+    } else if (flag == "--geometry") {
       if (!parseGeometry(value(), options)) {
         usage("bad --geometry");
       }

@@ -1,6 +1,7 @@
-// examples/parent.py as its users run it: it starts the real settings-follower on an Xvfb
-// server managed by openbox, under a 25 px top bar, with a stand-in Settings window, and
-// prints what it does with the panel. A line on its standard input stands for the grant.
+// The example parents (examples/parent.py, examples/parent.js) as their users run them: each
+// starts the real settings-follower on an Xvfb server managed by openbox, under a 25 px top bar,
+// with a stand-in Settings window, and prints what it does with the panel, both in the same
+// words. A line on its standard input stands for the grant.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,22 +22,36 @@ namespace sf::test {
 using namespace std::chrono_literals;
 namespace {
 
-class PythonParent : public ::testing::Test {
+// An example parent: the interpreter that runs it and its script.
+struct Parent {
+  const char* name;
+  const char* interpreter;
+  const char* script;
+
+  friend void PrintTo(const Parent& parent, std::ostream* out) { *out << parent.name; }
+};
+
+const Parent parents[] = {
+    {"Python", SF_PYTHON, SF_PYTHON_PARENT},
+    {"Node", SF_NODE, SF_NODE_PARENT},
+};
+
+class ExampleParent : public ::testing::TestWithParam<Parent> {
  protected:
-  PythonParent() { std::filesystem::create_directory(bundle_); }
+  ExampleParent() { std::filesystem::create_directory(bundle_); }
 
   ChildProcess& startParent() {
-    parent_ = std::make_unique<ChildProcess>(
-        s_.session().onDisplay({SF_PYTHON, SF_PYTHON_PARENT, SF_FOLLOWER_BINARY, bundle_}));
+    parent_ = std::make_unique<ChildProcess>(s_.session().onDisplay(
+        {GetParam().interpreter, GetParam().script, SF_FOLLOWER_BINARY, bundle_}));
     return *parent_;
   }
 
   // The parent's next line: the helper reacts within a tick (0.3 s); the first line also
-  // waits for Python to start.
+  // waits for the interpreter to start.
   std::optional<std::string> nextLine() { return parent_->readLine(10s); }
 
   // Whatever ended the helper, the parent prints nothing more, ends with status 0 and writes
-  // nothing on standard error (no BrokenPipeError from a helper that ended first).
+  // nothing on standard error (no BrokenPipeError or EPIPE from a helper that ended first).
   void expectCleanEnd() {
     EXPECT_EQ(parent_->readLinesUntilEnd(10s), std::vector<std::string>{});
     EXPECT_EQ(parent_->wait(5s), exitedWith(0));
@@ -49,7 +65,7 @@ class PythonParent : public ::testing::Test {
   std::unique_ptr<ChildProcess> parent_;
 };
 
-TEST_F(PythonParent, FollowsSettingsAndClosesTheHelperOnTheGrant) {
+TEST_P(ExampleParent, FollowsSettingsAndClosesTheHelperOnTheGrant) {
   const auto settings = d_.openSettings({200, 100, 500, 400});
   const auto other = s_.open({"--class", "org.example.Other", "--geometry", "300x200+600+300"});
   d_.activate(settings);
@@ -73,7 +89,7 @@ TEST_F(PythonParent, FollowsSettingsAndClosesTheHelperOnTheGrant) {
   expectCleanEnd();
 }
 
-TEST_F(PythonParent, HidesThePanelAndReapsTheHelperWhenSettingsQuits) {
+TEST_P(ExampleParent, HidesThePanelAndReapsTheHelperWhenSettingsQuits) {
   auto settings = d_.openSettings({200, 40, 500, 200});
   startParent();
   EXPECT_EQ(nextLine(), "helper ready");
@@ -84,6 +100,9 @@ TEST_F(PythonParent, HidesThePanelAndReapsTheHelperWhenSettingsQuits) {
   EXPECT_EQ(nextLine(), "helper ended, status 0");
   expectCleanEnd();
 }
+
+INSTANTIATE_TEST_SUITE_P(Parents, ExampleParent, ::testing::ValuesIn(parents),
+                         [](const auto& parent) { return std::string(parent.param.name); });
 
 }  // namespace
 }  // namespace sf::test
