@@ -16,9 +16,15 @@ if(SF_FUZZ)
   endif()
 endif()
 
-# The warnings every target is built with (GCC and clang), every one an error. The syntax
-# check of the macOS sources uses the same list.
-set(SF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Werror)
+# The warnings every target is built with (GCC and clang), every one an error unless
+# SF_WERROR is off (a compiler newer than the code may find new ones: an integrator can still
+# build). The project's own scripts and CI build with it on. The syntax check of the macOS
+# sources uses the same list.
+option(SF_WERROR "Treat warnings as errors" ON)
+set(SF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor)
+if(SF_WERROR)
+  list(APPEND SF_WARNINGS -Werror)
+endif()
 # What the macOS backend adds: Apple marks parts of the API it uses as deprecated ahead of
 # their replacement, and such a warning must not break the build; every other stays fatal.
 set(SF_MACOS_BACKEND_WARNINGS -Wno-error=deprecated-declarations)

@@ -10,12 +10,13 @@
 # The followers and the floor are pinned to the last CPU unless --cpu says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/jobs.sh
 
 scripts/install-dependencies.sh --benchmark
 
 build=build-benchmark
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target settings-follower settings-window tick-probe \
+cmake --build "$build" -j "$jobs" --target settings-follower settings-window tick-probe \
   follower-benchmark
 
 data=$build/benchmark-plot.dat

@@ -43,17 +43,14 @@ EOF
 fi
 
 build=${BUILD_DIR:-build}
-jobs=${JOBS:-$(nproc)}
-if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-  echo "demo: JOBS must be a positive whole number, not '$jobs'" >&2
-  exit 2
-fi
+source scripts/lib/jobs.sh
 out=out/demo
 
 # --- Packages and build ----------------------------------------------------------------------
 scripts/install-dependencies.sh
-# The X11 backend whatever the build directory was configured with before: the demo needs it.
-cmake -S . -B "$build" -DSF_DESKTOP=x11 -DSF_BUILD_TESTS=ON
+# The X11 backend whatever the build directory was configured with before: the demo needs it,
+# and its tools.
+cmake -S . -B "$build" -DSF_DESKTOP=x11 -DSF_BUILD_TOOLS=ON
 cmake --build "$build" -j "$jobs" --target settings-follower demo-parent settings-window
 follower=$build/settings-follower
 parent=$build/demo-parent

@@ -2,6 +2,7 @@
 # Builds and runs the libFuzzer targets of tests/fuzz; usage() below says how.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/jobs.sh
 
 usage() {
   cat <<'EOF'
@@ -46,9 +47,9 @@ fi
 
 # The fuzzed code does not touch the desktop backend: the headless one keeps the build small.
 build=build-fuzz
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DSF_FUZZ=ON -DSF_SANITIZE=address -DSF_DESKTOP=headless >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # A smaller quarantine than the default 256 MB keeps the resident size well below the limit.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64

@@ -28,7 +28,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1
 
-jobs=${JOBS:-$(nproc)}  # compilers and tests at once
+source scripts/lib/jobs.sh
 for kind in "${kinds[@]}"; do
   case "$kind" in
     address) build="build-asan" ;;
@@ -39,7 +39,7 @@ for kind in "${kinds[@]}"; do
       ;;
   esac
   echo "== $kind sanitizer in $build/"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ \
     -DSF_SANITIZE="$kind" "${desktop[@]}"
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300

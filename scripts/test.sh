@@ -6,13 +6,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 
-jobs=${JOBS:-$(nproc)}
-if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-  echo "JOBS must be a positive whole number, not '$jobs'" >&2
-  exit 2
-fi
-export JOBS=$jobs  # for scripts/sanitize.sh and scripts/fuzz.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source scripts/lib/jobs.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120
 

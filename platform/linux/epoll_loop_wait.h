@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/posix/loop_wait.h"
 
 struct epoll_event;

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace sf::platform::linux_os {
+namespace sf::platform {
 
 // A file descriptor closed with its owner.
 class UniqueFd {
@@ -37,4 +37,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace sf::platform::linux_os
+}  // namespace sf::platform
