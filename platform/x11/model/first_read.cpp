@@ -84,7 +84,9 @@ std::optional<FirstReadPlan::Clock::time_point> FirstReadPlan::sliceDue(ModelSta
   }
   lastSlice_ = now;
   if (rereadAfterSelection_) {
-    // The root and every window read whole (the deferred ones are read after it anyway).
+    // The root and every window read whole (the deferred ones are read after it anyway),
+    // and the named ids that were no windows: one created before the root's selection came
+    // with no CreateNotify.
     rereadAfterSelection_ = false;
     model.markRootStale();
     for (auto& [id, w] : model.windows) {
@@ -92,6 +94,12 @@ std::optional<FirstReadPlan::Clock::time_point> FirstReadPlan::sliceDue(ModelSta
         model.toRead.push(id, w);
       }
     }
+    for (const xcb_window_t id : model.vanishedClients) {
+      TrackedWindow& w = model.windows[id];
+      w.isClient = true;
+      model.toRead.push(id, w);
+    }
+    model.vanishedClients.clear();
   }
   return Clock::now() + deferredSlice;
 }

@@ -209,9 +209,7 @@ void takeReplies(ModelState& model, Batch& batch, WindowQueue& newClients) {
   takeRootReplies(model, batch);
   takePlacementReplies(model, batch);
   takePropertyReplies(model, batch);
-  // A window forgotten while a list still names it is tried again at the next read of the
-  // lists, even one that finds them as they were.
-  if (model.listsDiffer || (model.forgotten && !batch.root.empty())) {
+  if (model.listsDiffer) {
     listsChanged(model, newClients);
   }
 }

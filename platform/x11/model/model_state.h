@@ -121,9 +121,9 @@ struct ModelState {
   // Window membership (see window_membership.h).
   bool structureChanged = false;  // windows came or went: look for ones no longer needed
   bool listsDiffer = false;       // a list or the active window read differs from before
-  bool forgotten = false;         // a window was forgotten since the lists were compared
-  // Clients forgotten since the lists were compared (gone, or never windows): one whose id is
-  // created again is read as a new window.
+  // Named clients whose read failed or whose window was destroyed (gone, or never windows):
+  // each is read again only when its id is created again, not at every change of the lists,
+  // so that ids of windows that do not exist cost one failed read, not one a list change.
   std::unordered_set<xcb_window_t> vanishedClients;
   bool unflushed = false;  // requests without replies not yet sent
 

@@ -6,10 +6,6 @@ namespace sf::platform::x11 {
 
 void listsChanged(ModelState& model, WindowQueue& newClients) {
   model.listsDiffer = false;
-  model.forgotten = false;
-  // Every named window that is not a client is read below; one that is still gone is
-  // forgotten again after its read.
-  model.vanishedClients.clear();
   std::unordered_set<xcb_window_t> named;
   named.reserve(model.clientList.windows.size() + model.stackingList.windows.size() + 1);
   named.insert(model.clientList.windows.begin(), model.clientList.windows.end());
@@ -28,11 +24,15 @@ void listsChanged(ModelState& model, WindowQueue& newClients) {
       model.changes.windowsChanged();
     }
   }
+  // A vanished client no longer named is let go; one still named waits for its id's creation.
+  std::erase_if(model.vanishedClients, [&named](xcb_window_t id) { return named.count(id) == 0; });
   for (const xcb_window_t id : named) {
+    if (model.vanishedClients.count(id) != 0) {
+      continue;
+    }
     TrackedWindow& w = model.windows[id];
     if (!w.isClient) {
-      // New, or known so far only as a window around a client: read as a client. A window
-      // that is named but gone was forgotten after its read failed, and is tried again here.
+      // New, or known so far only as a window around a client: read as a client.
       w.isClient = true;
       newClients.push(id, w);
       model.changes.windowsChanged();
@@ -79,7 +79,6 @@ void forget(ModelState& model, xcb_window_t window) {
     model.vanishedClients.insert(window);
   }
   model.windows.erase(at);
-  model.forgotten = true;
   model.structureChanged = true;
   model.changes.windowsChanged();
 }

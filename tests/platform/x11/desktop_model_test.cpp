@@ -382,6 +382,51 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
   }
 }
 
+// Ids that the lists name but that are no windows cost one failed read each, not one at every
+// later read of the lists: neither the safety net's read of unchanged lists nor a change of the
+// active window reads them again. Settings' window stays followed either way.
+TEST(X11DesktopModel, ListedIdsThatAreNoWindowsAreNotReadAgainWithTheLists) {
+  DesktopSession s({.windowManager = false});
+  const auto settings = s.open();
+  std::vector<std::uint32_t> listed(20000);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    listed[i] = 0x3f00000 + static_cast<std::uint32_t>(i);  // no client has these ids
+  }
+  listed.push_back(settings.window());
+  XClient& x = s.client();
+  x.setProperty32(x.root(), "_NET_CLIENT_LIST", "WINDOW", listed);
+  x.setProperty32(x.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", listed);
+  x.setProperty32(x.root(), "_NET_ACTIVE_WINDOW", "WINDOW", {settings.window()});
+  const auto start = Clock::now();
+  Model m(start);
+  m.model.follow(settingsClass);
+  ASSERT_TRUE(settled(m.model, start));
+
+  // Reading 20000 windows again asks for 800 KB; the root and Settings' window, a few hundred
+  // bytes.
+  constexpr std::uint64_t fewRequests = 16 * 1024;
+  const struct {
+    std::string name;
+    std::function<Clock::time_point()> change;
+  } cases[] = {
+      {"the safety net", [&] { return start + x11::safetyNetInterval; }},
+      {"another active window",
+       [&] {
+         x.setProperty32(x.root(), "_NET_ACTIVE_WINDOW", "WINDOW", {XCB_NONE});
+         letEventsArrive();
+         return start + x11::safetyNetInterval;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = x11::x11BytesSent();
+    ASSERT_TRUE(settled(m.model, c.change()));
+    EXPECT_LT(x11::x11BytesSent() - bytes, fewRequests);
+    EXPECT_EQ(pidsOf(freshRunningApplications(m.model, settingsClass)),
+              pidsOf(freshRunningApplications(Model().model, settingsClass)));
+  }
+}
+
 // On updates that come as ticks do, the safety net's read is sent by the update it falls due
 // at, without a wait, and taken by the next, before that one reads any event: a window moved
 // in between ends where it was moved to, not where the read found it.
