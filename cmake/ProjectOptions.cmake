@@ -16,12 +16,9 @@ if(SF_FUZZ)
   endif()
 endif()
 
-# The warnings every target is built with (GCC and clang), every one an error. The syntax
-# check of the macOS sources uses the same list.
+# The warnings every target is built with (GCC and clang), every one an error, the macOS
+# backend's included.
 set(SF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Werror)
-# What the macOS backend adds: Apple marks parts of the API it uses as deprecated ahead of
-# their replacement, and such a warning must not break the build; every other stays fatal.
-set(SF_MACOS_BACKEND_WARNINGS -Wno-error=deprecated-declarations)
 
 function(sf_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)

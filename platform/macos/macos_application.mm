@@ -31,15 +31,15 @@ class MacTimer final : public Timer {
 // Keeps the process out of App Nap while it lives. The helper has every trait App Nap
 // looks for: no window, never frontmost, silent, nothing it draws. A napping process has its
 // timers deferred and coalesced by seconds, so the 0.3 s tick would stretch: the panel would
-// lag the window and a dead parent would be noticed late. A user-initiated, latency-critical
-// activity keeps the timers on time; idle system sleep stays allowed, as nothing needs
-// following while the machine sleeps.
+// lag the window and a dead parent would be noticed late. A user-initiated activity keeps App
+// Nap away and the timers on time (a 0.3 s tick needs no more: the latency-critical option is
+// for the few programs that need the highest timer precision); idle system sleep stays
+// allowed, as nothing needs following while the machine sleeps.
 class NapPrevention {
  public:
   NapPrevention()
       : activity_([[NSProcessInfo processInfo]
-            beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep |
-                                     NSActivityLatencyCritical
+            beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
                               reason:@"Following the System Settings window every 0.3 s"]) {}
   ~NapPrevention() { [[NSProcessInfo processInfo] endActivity:activity_]; }
   NapPrevention(const NapPrevention&) = delete;
