@@ -10,6 +10,7 @@
 
 #include "platform/desktop_factory.h"
 #include "platform/macos/macos_system.h"
+#include "platform/posix/standard_streams.h"
 #include "platform/services.h"
 
 namespace sf::platform {
@@ -118,8 +119,14 @@ class MacApplication final : public Application {
 
 Application& sharedApplication() {
   // Made on first use, on the main thread, and never destroyed: the control reader's thread
-  // may still reach it while the process is ending.
-  static Application* const application = new MacApplication();
+  // may still reach it while the process is ending. Before AppKit opens any descriptor (the
+  // window server's connection among them), the standard streams' numbers are held: else,
+  // started with descriptor 2 closed, such a descriptor could become 2 and then be pointed at
+  // /dev/null when standard error is silenced.
+  static Application* const application = [] {
+    holdStandardStreams();
+    return new MacApplication();
+  }();
   return *application;
 }
 
