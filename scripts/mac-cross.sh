@@ -3,10 +3,10 @@
 # x86_64 at macOS 11.0 with the project's warnings as errors, each merged into a universal
 # binary in build-mac/, then checks what the binaries are made of. It also builds, for arm64,
 # the tests a Mac builds by default (GoogleTest from Debian's sources, built with the same
-# toolchain; they cannot run here) and compiles the Objective-C parent of
-# platform/macos/README.md. The toolchain is cross/macos/ (Zig, installed by
-# scripts/install-dependencies.sh). Run by the test command as the test labelled macos.
-# JOBS (default: the number of processors) is how many compilers run at once.
+# toolchain; they cannot run here), and compiles the Objective-C parent of
+# platform/macos/README.md and the demo parent's portable part. The toolchain is cross/macos/
+# (Zig, installed by scripts/install-dependencies.sh). Run by the test command as the test
+# labelled macos. JOBS (default: the number of processors) is how many compilers run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -61,6 +61,15 @@ fi
 cross/macos/zig-cc --target=aarch64-macos.11.0 -fobjc-arc -iframework cross/macos/sdk/Frameworks \
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -c "$out/example/parent.m" \
   -o "$out/example/parent.o"
+
+# The demo parent's process handling and event-line parser: written for parents on any system.
+echo "== the demo parent's portable part"
+for source in follower_process event_line; do
+  cross/macos/zig-c++ --target=aarch64-macos.11.0 -std=c++20 \
+    -U_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS -I. \
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Werror \
+    -c "tools/demo_parent/$source.cpp" -o "$out/example/$source.o"
+done
 
 # The checks, one line each; every one is run, and the script fails if any failed.
 failed=0
