@@ -177,12 +177,12 @@ open_application() {
   }
 }
 hidden='{"visible":false}'
-# The primary screen's visible frame, top-left coordinates as the helper writes them:
-# "left top right bottom" in whole points.
+# The primary screen's visible frame, in the coordinates the helper writes (from the primary
+# screen's top-left corner, y downwards): "left right bottom" in whole points.
 visible_frame=$(jxa 'var s = $.NSScreen.screens.objectAtIndex(0), f = s.frame, v = s.visibleFrame;
-  [v.origin.x, f.size.height - v.origin.y - v.size.height, v.origin.x + v.size.width,
-   f.size.height - v.origin.y].map(Math.round).join(" ")' 2>/dev/null) || visible_frame=""
-read -r visible_left visible_top visible_right visible_bottom <<<"$visible_frame" || true
+  [v.origin.x, v.origin.x + v.size.width, f.size.height - v.origin.y].map(Math.round).join(" ")' \
+  2>/dev/null) || visible_frame=""
+read -r visible_left visible_right visible_bottom <<<"$visible_frame" || true
 placement() { # left top width height: the line for a window with that frame on the primary screen
   local x=$(($1 + $3 - 368)) y=$(($2 + $4 + 8))
   # Kept on the visible frame: never closer than 8 points to its bottom, never right of its
@@ -232,8 +232,12 @@ check "no Dock icon (accessory application)" "" \
   test "$(jxa "\$.NSRunningApplication.runningApplicationWithProcessIdentifier($pid).activationPolicy")" = 1
 check "not taken for the parent application (no bundle identifier)" "" \
   test "$(jxa "var b = \$.NSRunningApplication.runningApplicationWithProcessIdentifier($pid).bundleIdentifier; b.isNil() ? 'none' : b.js")" = none
-check "never frontmost" "" \
-  test "$(jxa '$.NSWorkspace.sharedWorkspace.frontmostApplication.processIdentifier')" != "$pid"
+never_frontmost() { # a frontmost application that is not the helper; no answer fails
+  local front
+  front=$(jxa '$.NSWorkspace.sharedWorkspace.frontmostApplication.processIdentifier') || return 1
+  [[ $front =~ ^[0-9]+$ ]] && [ "$front" != "$pid" ]
+}
+check "never frontmost" "" never_frontmost
 if open_application com.apple.finder; then
   check "another application frontmost: hidden" "" last_line_becomes "$hidden" 50
 fi
