@@ -27,12 +27,10 @@ endif()
 set(sf_target ${sf_zig_arch}-macos.${CMAKE_OSX_DEPLOYMENT_TARGET})
 
 set(sf_cross ${CMAKE_CURRENT_LIST_DIR})
+set(CMAKE_C_COMPILER ${sf_cross}/zig-cc)  # for GoogleTest's project, which enables C
+set(CMAKE_CXX_COMPILER ${sf_cross}/zig-c++)
+set(CMAKE_OBJCXX_COMPILER ${sf_cross}/zig-c++)
 foreach(language C CXX OBJCXX)
-  if(language STREQUAL "C")
-    set(CMAKE_C_COMPILER ${sf_cross}/zig-cc)
-  else()
-    set(CMAKE_${language}_COMPILER ${sf_cross}/zig-c++)
-  endif()
   set(CMAKE_${language}_COMPILER_TARGET ${sf_target})
 endforeach()
 # Zig's libc++ is built without Apple's availability markup; with it, what the deployment
@@ -46,7 +44,8 @@ set(CMAKE_C_FLAGS_INIT "-iframework ${sf_cross}/sdk/Frameworks")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-F ${sf_cross}/sdk/Frameworks -L ${sf_cross}/sdk/lib")
 
 set(CMAKE_AR ${sf_cross}/zig-ar CACHE FILEPATH "Archiver of the macOS cross build" FORCE)
-set(CMAKE_RANLIB ${sf_cross}/zig-ranlib CACHE FILEPATH "Archive indexer of the macOS cross build" FORCE)
+set(CMAKE_RANLIB ${sf_cross}/zig-ranlib CACHE FILEPATH "Archive indexer of the macOS cross build"
+    FORCE)
 # Wanted by CMake on every Apple build; Debian's LLVM has one that reads Mach-O.
 execute_process(COMMAND llvm-config --bindir OUTPUT_VARIABLE sf_llvm_bin
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
