@@ -16,18 +16,14 @@ if(SF_FUZZ)
   endif()
 endif()
 
-# The warnings every target is built with (GCC and clang), every one an error unless
-# SF_WERROR is off (a compiler newer than the code may find new ones: an integrator can still
-# build). The project's own scripts and CI build with it on. The syntax check of the macOS
-# sources uses the same list.
+# The warnings every target is built with (GCC and clang), the macOS backend's included, every
+# one an error unless SF_WERROR is off (a compiler newer than the code may find new ones: an
+# integrator can still build). The project's own scripts and CI build with it on.
 option(SF_WERROR "Treat warnings as errors" ON)
 set(SF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor)
 if(SF_WERROR)
   list(APPEND SF_WARNINGS -Werror)
 endif()
-# What the macOS backend adds: Apple marks parts of the API it uses as deprecated ahead of
-# their replacement, and such a warning must not break the build; every other stays fatal.
-set(SF_MACOS_BACKEND_WARNINGS -Wno-error=deprecated-declarations)
 
 function(sf_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -3,7 +3,10 @@
 # against the real System Settings and prints a table of what passed, failed or was skipped.
 # Moving the Settings window and reading its frame go through System Events, which needs
 # Accessibility (and Automation) permission for the terminal; without it those checks are
-# skipped. Written for bash 3.2, the one macOS ships.
+# skipped. It needs a logged-in GUI session (run it in Terminal on the Mac's own desktop, not
+# over SSH alone): outside one the window list is NULL and the run-time checks are skipped.
+# Every call to osascript and open has a deadline, and one that fails or times out is recorded
+# as failed or skipped. Written for bash 3.2, the one macOS ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,12 +34,52 @@ check() { # name detail command...: a failure's detail ends with the helper's la
   fi
 }
 
+# Runs a command with a deadline of $1 seconds; status 124 when it had to be stopped.
+bounded() {
+  local tenths=$(($1 * 10)) command_pid
+  shift
+  "$@" &
+  command_pid=$!
+  while kill -0 "$command_pid" 2>/dev/null && [ "$tenths" -gt 0 ]; do
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+  if kill -0 "$command_pid" 2>/dev/null; then
+    kill "$command_pid" 2>/dev/null || true
+    wait "$command_pid" 2>/dev/null || true
+    return 124
+  fi
+  wait "$command_pid"
+}
+jxa() { bounded 10 osascript -l JavaScript -e "ObjC.import('AppKit'); $1"; }
+settings_running() {
+  [ "$(jxa "\$.NSRunningApplication.runningApplicationsWithBundleIdentifier('$settings').count")" != 0 ]
+}
+quit_settings() { # true once Settings is not running, within 5 s
+  local tries=50
+  bounded 10 osascript -e "quit application id \"$settings\"" >/dev/null 2>&1 || true
+  while settings_running && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  ! settings_running
+}
+
+# The tests expect System Settings not to be running (and never to come to the front): it is
+# quit first, and the tests are skipped when it does not quit.
 jobs=$(sysctl -n hw.ncpu)
-if cmake -S . -B build-mac -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build-mac -j "$jobs" &&
-  ctest --test-dir build-mac -j "$jobs" --output-on-failure; then
-  record PASS "build (host architecture) and ctest"
+if cmake -S . -B build-mac-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake --build build-mac-tests -j "$jobs"; then
+  record PASS "build (host architecture, with tests)"
+  if ! quit_settings; then
+    record SKIP "ctest" "System Settings is running and did not quit: quit it and run again"
+  elif ctest --test-dir build-mac-tests -j "$jobs" --output-on-failure; then
+    record PASS "ctest"
+  else
+    record FAIL "ctest"
+  fi
 else
-  record FAIL "build (host architecture) and ctest"
+  record FAIL "build (host architecture, with tests)"
 fi
 if cmake -S . -B build-mac-release -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF &&
   cmake --build build-mac-release -j "$jobs"; then
@@ -50,7 +93,17 @@ else
   record FAIL "release build (universal, no tests)"
 fi
 
-helper=build-mac/settings-follower
+# The run-time checks use the test build's helper, or the release's when only that built.
+helper=build-mac-tests/settings-follower
+[ -x "$helper" ] || helper=build-mac-release/settings-follower
+session=$(launchctl managername 2>/dev/null || echo unknown)
+if [ ! -x "$helper" ]; then
+  record SKIP "run-time checks" "no helper was built"
+elif [ "$session" != Aqua ]; then
+  record SKIP "run-time checks" "not in a logged-in GUI session (launchctl managername: \
+$session): run it in Terminal on the Mac's desktop"
+  helper=""
+fi
 if [ ! -x "$helper" ]; then
   printf '\n%s' "$results"
   exit 1
@@ -113,41 +166,61 @@ ends_with_zero() {
   kill -0 "$pid" 2>/dev/null && return 1
   wait "$pid"
 }
-jxa() { osascript -l JavaScript -e "ObjC.import('AppKit'); $1"; }
 window() { # System Events on the Settings window: get its frame, or run a command on it
-  osascript -e "tell application \"System Events\" to tell (first application process whose bundle identifier is \"$settings\") to $1"
+  bounded 10 osascript -e "tell application \"System Events\" to tell (first application process whose bundle identifier is \"$settings\") to $1"
+}
+# Opens an application by bundle identifier; a failure is recorded.
+open_application() {
+  bounded 10 open -b "$1" 2>>"$work/open.err" || {
+    record FAIL "open -b $1" "$(head -c 100 "$work/open.err")"
+    return 1
+  }
 }
 hidden='{"visible":false}'
-placement() { # left top width height: the line for a window with that frame
-  echo "{\"height\":264,\"visible\":true,\"width\":368,\"x\":$(($1 + $3 - 368)),\"y\":$(($2 + $4 + 8))}"
+# The primary screen's visible frame, in the coordinates the helper writes (from the primary
+# screen's top-left corner, y downwards): "left right bottom" in whole points.
+visible_frame=$(jxa 'var s = $.NSScreen.screens.objectAtIndex(0), f = s.frame, v = s.visibleFrame;
+  [v.origin.x, v.origin.x + v.size.width, f.size.height - v.origin.y].map(Math.round).join(" ")' \
+  2>/dev/null) || visible_frame=""
+read -r visible_left visible_right visible_bottom <<<"$visible_frame" || true
+placement() { # left top width height: the line for a window with that frame on the primary screen
+  local x=$(($1 + $3 - 368)) y=$(($2 + $4 + 8))
+  # Kept on the visible frame: never closer than 8 points to its bottom, never right of its
+  # right edge, never left of its left edge (which wins).
+  [ "$y" -gt $((visible_bottom - 8 - 264)) ] && y=$((visible_bottom - 8 - 264))
+  [ "$x" -gt $((visible_right - 368)) ] && x=$((visible_right - 368))
+  [ "$x" -lt "$visible_left" ] && x=$visible_left
+  echo "{\"height\":264,\"visible\":true,\"width\":368,\"x\":$x,\"y\":$y}"
 }
 
 # A tick is 0.3 s: "within a tick" below allows 1 s (a tick plus the time System Events and
 # the window server take on a busy Mac); starting and quitting applications allow 5 s.
-open -b "$settings"
+open_application "$settings" || true
 sleep 3
 start_helper
 check '"ready" first' "" first_line_is_ready
 # The window goes near the primary screen's top-left corner, 400 points high if Settings lets
-# it, so that the panel needs no pushing back: then the expected place is the window's frame
-# (read back through System Events) shifted as the rule says.
+# it; the expected place is computed from its frame as read back through System Events.
 frame_of_window() {
-  read -r left top width height <<<"$(tr -d ',' <<<"$(window 'get {position, size} of window 1')")"
+  local frame
+  frame=$(window 'get {position, size} of window 1') || return 1
+  read -r left top width height <<<"$(tr -d ',' <<<"$frame")"
+  [[ "$left $top $width $height" =~ ^-?[0-9]+\ -?[0-9]+\ [0-9]+\ [0-9]+$ ]]
 }
-visible_bottom=$(jxa 'var s = $.NSScreen.screens.objectAtIndex(0); s.frame.size.height - s.visibleFrame.origin.y') ||
-  visible_bottom=0
-if window 'set position of window 1 to {40, 60}' >/dev/null 2>"$work/osascript.err"; then
+if [ -z "$visible_bottom" ]; then
+  record SKIP "placements and quitting Settings" "the screen's visible frame could not be read"
+  followed=0
+elif window 'set position of window 1 to {40, 60}' >/dev/null 2>"$work/osascript.err" &&
+  frame_of_window; then
   window 'set size of window 1 to {item 1 of (get size of window 1), 400}' >/dev/null 2>&1 || true
-  frame_of_window
-  if [ $((top + height + 8 + 264)) -gt "${visible_bottom%.*}" ]; then
-    record SKIP "placements" "the screen is too low for a window of height $height"
-  else
-    check "placement: 8 points under the window, right edges aligned" "" \
-      last_line_becomes "$(placement "$left" "$top" "$width" "$height")" 50
-    window 'set position of window 1 to {120, 60}' >/dev/null
-    frame_of_window
+  frame_of_window || true
+  check "placement: 8 points under the window, right edges aligned, on the screen" "" \
+    last_line_becomes "$(placement "$left" "$top" "$width" "$height")" 50
+  if window 'set position of window 1 to {120, 60}' >/dev/null 2>&1 && frame_of_window; then
     check "a move gives a new placement within a tick" "" \
       last_line_becomes "$(placement "$left" "$top" "$width" "$height")" 10
+  else
+    record FAIL "a move gives a new placement within a tick" "System Events did not move it"
   fi
   followed=1
 else
@@ -159,23 +232,29 @@ check "no Dock icon (accessory application)" "" \
   test "$(jxa "\$.NSRunningApplication.runningApplicationWithProcessIdentifier($pid).activationPolicy")" = 1
 check "not taken for the parent application (no bundle identifier)" "" \
   test "$(jxa "var b = \$.NSRunningApplication.runningApplicationWithProcessIdentifier($pid).bundleIdentifier; b.isNil() ? 'none' : b.js")" = none
-check "never frontmost" "" \
-  test "$(jxa '$.NSWorkspace.sharedWorkspace.frontmostApplication.processIdentifier')" != "$pid"
-open -b com.apple.finder
-check "another application frontmost: hidden" "" \
-  last_line_becomes "$hidden" 50
-if [ "$followed" = 1 ]; then
-  open -b "$settings"
+never_frontmost() { # a frontmost application that is not the helper; no answer fails
+  local front
+  front=$(jxa '$.NSWorkspace.sharedWorkspace.frontmostApplication.processIdentifier') || return 1
+  [[ $front =~ ^[0-9]+$ ]] && [ "$front" != "$pid" ]
+}
+check "never frontmost" "" never_frontmost
+if open_application com.apple.finder; then
+  check "another application frontmost: hidden" "" last_line_becomes "$hidden" 50
+fi
+if [ "$followed" = 1 ] && open_application "$settings"; then
   last_line_becomes "$(placement "$left" "$top" "$width" "$height")" 50 || true
   lines_before=$(wc -l <"$work/out")
-  osascript -e "quit application id \"$settings\""
-  check "Settings quit: status 0" "" ends_with_zero 50
-  check "Settings quit: one hidden line" "$(tail -n +"$((lines_before + 1))" "$work/out" | xargs)" \
-    test "$(tail -n +"$((lines_before + 1))" "$work/out")" = "$hidden"
+  if bounded 10 osascript -e "quit application id \"$settings\"" >/dev/null 2>&1; then
+    check "Settings quit: status 0" "" ends_with_zero 50
+    check "Settings quit: one hidden line" "$(tail -n +"$((lines_before + 1))" "$work/out" | xargs)" \
+      test "$(tail -n +"$((lines_before + 1))" "$work/out")" = "$hidden"
+  else
+    record FAIL "Settings quit" "osascript could not quit System Settings"
+  fi
 else
-  osascript -e "quit application id \"$settings\"" || true
-  kill "$pid" 2>/dev/null || true
+  quit_settings || true
 fi
+kill "$pid" 2>/dev/null || true
 exec 3>&-
 
 # "close" and end of input, without Settings (the helper waits 10 s for it).

@@ -10,6 +10,7 @@
 
 #include "platform/desktop_factory.h"
 #include "platform/macos/macos_system.h"
+#include "platform/posix/standard_streams.h"
 #include "platform/services.h"
 
 namespace sf::platform {
@@ -26,15 +27,15 @@ struct MacTimer final : Timer {
 // Keeps the process out of App Nap while it lives. The helper has every trait App Nap
 // looks for: no window, never frontmost, silent, nothing it draws. A napping process has its
 // timers deferred and coalesced by seconds, so the 0.3 s tick would stretch: the panel would
-// lag the window and a dead parent would be noticed late. A user-initiated, latency-critical
-// activity keeps the timers on time; idle system sleep stays allowed, as nothing needs
-// following while the machine sleeps.
+// lag the window and a dead parent would be noticed late. A user-initiated activity keeps App
+// Nap away and the timers on time (a 0.3 s tick needs no more: the latency-critical option is
+// for the few programs that need the highest timer precision); idle system sleep stays
+// allowed, as nothing needs following while the machine sleeps.
 class NapPrevention {
  public:
   NapPrevention()
       : activity_([[NSProcessInfo processInfo]
-            beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep |
-                                     NSActivityLatencyCritical
+            beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
                               reason:@"Following the System Settings window every 0.3 s"]) {}
   ~NapPrevention() { [[NSProcessInfo processInfo] endActivity:activity_]; }
   NapPrevention(const NapPrevention&) = delete;
@@ -113,8 +114,14 @@ class MacApplication final : public Application {
 
 Application& sharedApplication() {
   // Made on first use, on the main thread, and never destroyed: the control reader's thread
-  // may still reach it while the process is ending.
-  static Application* const application = new MacApplication();
+  // may still reach it while the process is ending. Before AppKit opens any descriptor (the
+  // window server's connection among them), the standard streams' numbers are held: else,
+  // started with descriptor 2 closed, such a descriptor could become 2 and then be pointed at
+  // /dev/null when standard error is silenced.
+  static Application* const application = [] {
+    holdStandardStreams();
+    return new MacApplication();
+  }();
   return *application;
 }
 

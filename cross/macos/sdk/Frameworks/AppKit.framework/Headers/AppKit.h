@@ -1,8 +1,7 @@
-// Stand-in for the declarations platform/macos uses from AppKit, for the syntax check on
-// machines without Apple's SDK. Written for this project from Apple's published API
-// documentation (developer.apple.com, AppKit); not Apple's header. Only the classes, methods
-// and constants the backend uses, with their documented types and the documented value of the
-// accessory activation policy.
+// The part of AppKit that platform/macos uses, declared for this project from Apple's published
+// API documentation (developer.apple.com, AppKit); not Apple's header. Only the classes,
+// methods and constants the backend uses, with their documented types and the documented value
+// of the accessory activation policy; the stubs beside it (AppKit.tbd) list the symbols linked.
 #pragma once
 
 #import <CoreGraphics/CoreGraphics.h>

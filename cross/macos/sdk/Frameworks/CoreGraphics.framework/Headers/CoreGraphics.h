@@ -1,8 +1,8 @@
-// Stand-in for the declarations platform/macos uses from Core Graphics, for the syntax check
-// on machines without Apple's SDK. Written for this project from Apple's published API
-// documentation (developer.apple.com, Core Graphics: CGGeometry, Quartz Window Services); not
-// Apple's header. The window-list options carry their documented bit values, which the
-// backend checks; CGFloat is double, as on every 64-bit Mac.
+// The part of Core Graphics that platform/macos uses, declared for this project from Apple's
+// published API documentation (developer.apple.com, Core Graphics: CGGeometry, Quartz Window
+// Services); not Apple's header. The window-list options carry their documented bit values,
+// which the backend checks; CGFloat is double, as on every 64-bit Mac. The stubs beside it
+// (CoreGraphics.tbd) list the symbols linked.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>

@@ -1,19 +1,16 @@
-// Stand-in for the declarations platform/macos uses from Core Foundation, for the syntax check
-// on machines without Apple's SDK. Written for this project from Apple's published API
-// documentation (developer.apple.com, Core Foundation); not Apple's header. Only the names the
-// backend uses, with their documented types. Numeric values the code does not depend on are
-// placeholders.
+// The part of Core Foundation that platform/macos uses, declared for this project from Apple's
+// published API documentation (developer.apple.com, Core Foundation); not Apple's header. Only
+// the names the backend uses, with their documented types and values, on the toolchain's real
+// MacTypes.h; the stubs beside it (CoreFoundation.tbd) list the symbols linked.
 #pragma once
 
+#include <MacTypes.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef unsigned char Boolean;
-typedef unsigned char UInt8;
-typedef uint32_t UInt32;
 typedef signed long CFIndex;
 typedef unsigned long CFTypeID;
 typedef const void* CFTypeRef;
