@@ -45,13 +45,7 @@ SettingsDesktop::SettingsDesktop(const std::string& geometry)
     throw std::runtime_error("openbox did not take the Settings window on");
   }
   client_->activate(window_);
-  const bool active = waitUntil([&] {
-    const auto stacking = client_->property32(client_->root(), "_NET_CLIENT_LIST_STACKING");
-    return client_->property32(client_->root(), "_NET_ACTIVE_WINDOW") ==
-               std::vector<std::uint32_t>{window_} &&
-           !stacking.empty() && stacking.back() == window_;
-  });
-  if (!active) {
+  if (!waitUntil([&] { return client_->activeOnTop(window_); })) {
     throw std::runtime_error("openbox did not activate the Settings window");
   }
 }
