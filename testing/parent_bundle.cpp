@@ -4,7 +4,7 @@
 
 namespace sf::test {
 
-ParentBundle::ParentBundle(const std::string& name) : path_(directory_.path() + "/" + name) {
+ParentBundle::ParentBundle() : path_(directory_.path() + "/Parent.app") {
   std::filesystem::create_directory(path_);
 }
 

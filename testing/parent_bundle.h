@@ -1,7 +1,7 @@
 #pragma once
 
-// The bundle a test passes as --app-bundle: an empty directory in a temporary directory of
-// its own, removed with it, beside which a test may make other paths.
+// The bundle a test passes as --app-bundle: an empty directory "Parent.app" in a temporary
+// directory of its own, removed with it, beside which a test may make other paths.
 
 #include <string>
 
@@ -11,7 +11,7 @@ namespace sf::test {
 
 class ParentBundle {
  public:
-  explicit ParentBundle(const std::string& name = "Parent.app");
+  ParentBundle();
   ParentBundle(const ParentBundle&) = delete;
   ParentBundle& operator=(const ParentBundle&) = delete;
 
