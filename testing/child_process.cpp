@@ -279,6 +279,26 @@ void ChildProcess::signal(int number) {
   }
 }
 
+bool readUntil(ChildProcess& process, const std::string& wanted, std::vector<std::string>& lines,
+               std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) {
+      return false;
+    }
+    const auto line = process.readLine(left);
+    if (!line) {
+      return false;
+    }
+    lines.push_back(*line);
+    if (*line == wanted) {
+      return true;
+    }
+  }
+}
+
 TemporaryDirectory::TemporaryDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sf-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {

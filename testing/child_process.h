@@ -84,6 +84,10 @@ class ChildProcess {
   rusage usage_{};
 };
 
+// Reads lines until one equals `wanted`; every line read is appended to `lines`.
+bool readUntil(ChildProcess& process, const std::string& wanted, std::vector<std::string>& lines,
+               std::chrono::milliseconds timeout = std::chrono::seconds{5});
+
 // The directory for this test's files, removed with everything in it at destruction.
 class TemporaryDirectory {
  public:

@@ -85,13 +85,7 @@ void DesktopSession::setMonitors(const std::vector<std::vector<std::string>>& mo
 
 void DesktopSession::activate(xcb_window_t window) {
   client_->activate(window);
-  const bool done = waitUntil([&] {
-    const auto stacking = client_->property32(client_->root(), "_NET_CLIENT_LIST_STACKING");
-    return client_->property32(client_->root(), "_NET_ACTIVE_WINDOW") ==
-               std::vector<std::uint32_t>{window} &&
-           !stacking.empty() && stacking.back() == window;
-  });
-  if (!done) {
+  if (!waitUntil([&] { return client_->activeOnTop(window); })) {
     throw std::runtime_error("the window manager did not activate the window");
   }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // What settings-follower writes, as the tests expect it, said once for all of them: the usage
-// message, the two event lines, and where the panel goes by the rule as a user states it.
-// Written out here rather than taken from the program, so that a test fails when the
+// message, the two event lines and their form, and where the panel goes by the rule as a user
+// states it. Written out here rather than taken from the program, so that a test fails when the
 // program changes what it writes.
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "platform/number.h"
@@ -19,6 +20,13 @@ inline const std::string usageMessage =
     "Expected an existing --app-bundle and --permission screen|accessibility\n";
 
 inline const std::string hiddenLine = R"({"visible":false})";
+
+// One of the two event lines, whole: nothing before, after or in between.
+inline bool isEventLine(const std::string& line) {
+  static const std::regex event(R"(\{"visible":false\}|\{"height":264,"visible":true,"width":368,)"
+                                R"("x":(0|-?[1-9][0-9]*),"y":(0|-?[1-9][0-9]*)\})");
+  return std::regex_match(line, event);
+}
 
 inline std::string placementLine(std::int64_t x, std::int64_t y) {
   return R"({"height":264,"visible":true,"width":368,"x":)" + std::to_string(x) + R"(,"y":)" +

@@ -201,6 +201,13 @@ void* XClient::replyBefore(unsigned int sequence, std::chrono::steady_clock::tim
   }
 }
 
+bool XClient::activeOnTop(xcb_window_t window, xcb_window_t ignored) {
+  auto stacking = property32(root_, "_NET_CLIENT_LIST_STACKING");
+  std::erase(stacking, ignored);
+  return property32(root_, "_NET_ACTIVE_WINDOW") == std::vector<std::uint32_t>{window} &&
+         !stacking.empty() && stacking.back() == window;
+}
+
 bool XClient::waitUntilUnlisted(const std::vector<xcb_window_t>& windows,
                                 std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -49,6 +49,10 @@ class XClient {
   // (the window manager's frame, or the window itself), border included, in root coordinates.
   std::optional<Rect> outerFrame(xcb_window_t window);
 
+  // True when the window is the active one and above every other in the stacking order but
+  // `ignored` (a top bar, say).
+  bool activeOnTop(xcb_window_t window, xcb_window_t ignored = XCB_NONE);
+
   // Requests to the window manager.
   void activate(xcb_window_t window);
   void minimise(xcb_window_t window);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -230,6 +231,17 @@ std::string XSession::logs() const {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::string unusedDisplay() {
+  // Xvfb -displayfd takes the lowest free numbers; these are far above them.
+  for (int n = 3000 + static_cast<int>(::getpid() % 1000);; ++n) {
+    const std::string number = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+        !std::filesystem::exists("/tmp/.X" + number + "-lock")) {
+      return ":" + number;
+    }
+  }
 }
 
 }  // namespace sf::test

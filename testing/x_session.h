@@ -19,6 +19,9 @@ namespace sf::test {
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds{10});
 
+// A display number that no server uses and none is likely to take while a test runs.
+std::string unusedDisplay();
+
 class XSession {
  public:
   struct Options {

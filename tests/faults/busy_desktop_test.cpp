@@ -7,10 +7,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "platform/rect.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf::test {
 
@@ -25,8 +30,6 @@ class BusyDesktop {
  public:
   explicit BusyDesktop(int others, const Rect& settingsFrame = {200, 100, 500, 400})
       : session_({.windowManager = false}), x_(session_.display()) {
-    bundle_ = directory_.path() + "/Parent.app";
-    std::filesystem::create_directory(bundle_);
     const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_.get())).data;
     for (int i = 0; i < others; ++i) {
       const xcb_window_t w = xcb_generate_id(x_.get());
@@ -64,12 +67,11 @@ class BusyDesktop {
   }
 
   ChildProcess::Options follower() const {
-    return followerOptions(acceptedArguments(bundle_), session_.display());
+    return followerOptions(acceptedArguments(bundle_.path()), session_.display());
   }
 
  private:
-  TemporaryDirectory directory_;
-  std::string bundle_;
+  const ParentBundle bundle_;
   XSession session_;
   XClient x_;
   std::vector<std::uint32_t> others_;

@@ -15,7 +15,11 @@
 #include <sstream>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/follower_with_parent.h"
+#include "testing/parent_bundle.h"
 
 namespace sf::test {
 
@@ -38,12 +42,11 @@ struct Case {
 class FaultsWithoutDisplayCommandLine : public ::testing::Test {
  protected:
   FaultsWithoutDisplayCommandLine() {
-    std::filesystem::create_directory(bundle);
     std::filesystem::create_directory(xApp);
     std::ofstream(plainFile) << "x";
     std::ofstream(upperCase) << "x";
-    std::filesystem::create_directory_symlink(bundle, linkToBundle);
-    std::filesystem::create_symlink(directory.path() + "/Gone.app", danglingLink);
+    std::filesystem::create_directory_symlink(bundle.path(), linkToBundle);
+    std::filesystem::create_symlink(directory() + "/Gone.app", danglingLink);
   }
 
   static ChildProcess::Options options(std::vector<std::string> arguments) {
@@ -96,39 +99,46 @@ class FaultsWithoutDisplayCommandLine : public ::testing::Test {
     return {std::move(name), options(std::move(arguments)), {true, ::getpid()}};
   }
 
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  const std::string xApp = directory.path() + "/x.app";
-  const std::string plainFile = directory.path() + "/Plain.app";
-  const std::string upperCase = directory.path() + "/Upper.APP";
-  const std::string linkToBundle = directory.path() + "/Link.app";
-  const std::string danglingLink = directory.path() + "/Dangling.app";
+  // The directory that holds the bundle and the other paths of the cases.
+  const std::string& directory() const { return bundle.directory(); }
+
+  const ParentBundle bundle;
+  const std::string xApp = directory() + "/x.app";
+  const std::string plainFile = directory() + "/Plain.app";
+  const std::string upperCase = directory() + "/Upper.APP";
+  const std::string linkToBundle = directory() + "/Link.app";
+  const std::string danglingLink = directory() + "/Dangling.app";
 };
 
 TEST_F(FaultsWithoutDisplayCommandLine, BadCommandLinesGiveTheUsageMessageAndStatusTwo) {
-  const std::string missing = directory.path() + "/Missing.app";
+  const std::string missing = directory() + "/Missing.app";
   check({
       rejected("bundle option last", {"--app-bundle"}),
       rejected("bundle option last after a permission", {"--permission", "screen", "--app-bundle"}),
       rejected("permission takes the next option as its word",
                {"--permission", "--app-bundle", xApp}),
       rejected("only the first permission counts",
-               {"--app-bundle", bundle, "--permission", "audio", "--permission", "screen"}),
+               {"--app-bundle", bundle.path(), "--permission", "audio", "--permission", "screen"}),
       rejected("only the first bundle counts",
-               {"--app-bundle", missing, "--permission", "screen", "--app-bundle", bundle}),
+               {"--app-bundle", missing, "--permission", "screen", "--app-bundle", bundle.path()}),
       rejected("existing file ending .APP", {"--app-bundle", upperCase, "--permission", "screen"}),
-      rejected("trailing slash", {"--app-bundle", bundle + "/", "--permission", "screen"}),
+      rejected("trailing slash", {"--app-bundle", bundle.path() + "/", "--permission", "screen"}),
       rejected("missing bundle", {"--app-bundle", missing, "--permission", "screen"}),
       rejected("dangling link", {"--app-bundle", danglingLink, "--permission", "screen"}),
       rejected("path beyond PATH_MAX",
                {"--app-bundle", "/" + std::string(8000, 'a') + ".app", "--permission", "screen"}),
       rejected("empty bundle", {"--app-bundle", "", "--permission", "screen"}),
-      rejected("option in capitals", {"--APP-BUNDLE", bundle, "--permission", "screen"}),
-      rejected("option=value form", {"--app-bundle=" + bundle, "--permission=screen"}),
-      rejected("permission with a blank", {"--app-bundle", bundle, "--permission", "screen "}),
-      rejected("permission capitalised", {"--app-bundle", bundle, "--permission", "Screen"}),
-      rejected("permission missing", {"--app-bundle", bundle}),
-      rejected("permission option last", {"--app-bundle", bundle, "--permission"}),
+      rejected("existing directory not ending .app",
+               {"--app-bundle", directory(), "--permission", "screen"}),
+      rejected("option in capitals", {"--APP-BUNDLE", bundle.path(), "--permission", "screen"}),
+      rejected("option=value form", {"--app-bundle=" + bundle.path(), "--permission=screen"}),
+      rejected("permission with a blank",
+               {"--app-bundle", bundle.path(), "--permission", "screen "}),
+      rejected("permission capitalised", {"--app-bundle", bundle.path(), "--permission", "Screen"}),
+      rejected("permission in capitals", {"--app-bundle", bundle.path(), "--permission", "SCREEN"}),
+      rejected("permission empty", {"--app-bundle", bundle.path(), "--permission", ""}),
+      rejected("permission missing", {"--app-bundle", bundle.path()}),
+      rejected("permission option last", {"--app-bundle", bundle.path(), "--permission"}),
       rejected("nothing", {}),
   });
 }
@@ -139,12 +149,12 @@ TEST_F(FaultsWithoutDisplayCommandLine, GoodCommandLinesStartTheProcess) {
                {"--app-bundle", plainFile, "--permission", "screen"}),
       accepted("link to a bundle", {"--app-bundle", linkToBundle, "--permission", "screen"}),
       accepted("options the other way round",
-               {"--permission", "accessibility", "--app-bundle", bundle}),
-      accepted("unknown arguments around",
-               {"-v", "--app-bundle", bundle, "--verbose", "--permission", "screen", "extra"}),
+               {"--permission", "accessibility", "--app-bundle", bundle.path()}),
+      accepted("unknown arguments around", {"-v", "--app-bundle", bundle.path(), "--verbose",
+                                            "--permission", "screen", "extra"}),
       accepted("later bad occurrences are not looked at",
-               {"--app-bundle", bundle, "--permission", "screen", "--app-bundle", "--permission",
-                "--permission", "audio"}),
+               {"--app-bundle", bundle.path(), "--permission", "screen", "--app-bundle",
+                "--permission", "--permission", "audio"}),
   });
 }
 
@@ -209,7 +219,7 @@ TEST_F(FaultsWithoutDisplayCommandLine, FuzzCorpusCommandLinesAgainstTheRealBina
     // The bundle is made in this test's directory, where it exists exactly when the corpus
     // says it does; every element with its text takes the new path.
     if (bundleText && bundleText->ends_with(".app")) {
-      const std::filesystem::path real = std::filesystem::path(directory.path()) / file.filename() /
+      const std::filesystem::path real = std::filesystem::path(directory()) / file.filename() /
                                          bundleText->substr(bundleText->front() == '/' ? 1 : 0);
       if (exists) {
         std::filesystem::create_directories(real);
@@ -236,7 +246,7 @@ TEST_F(FaultsWithoutDisplayCommandLine, ParentPidValuesThatParseAreWatched) {
                                                   {std::to_string(::getpid()), ::getpid()}};
   std::vector<Case> cases;
   for (const auto& [text, pid] : values) {
-    auto arguments = acceptedArguments(bundle);
+    auto arguments = acceptedArguments(bundle.path());
     arguments.insert(arguments.end(), {"--parent-pid", text});
     cases.push_back({text, options(arguments), {true, pid}});
   }
@@ -262,7 +272,7 @@ TEST_F(FaultsWithoutDisplayCommandLine, ParentPidValuesThatDoNotParseGiveTheReal
   // Each follower's real parent is a shell of its own, which the test kills in the end.
   std::vector<std::unique_ptr<FollowerWithParent>> runs;
   for (const auto& extra : extras) {
-    auto arguments = acceptedArguments(bundle);
+    auto arguments = acceptedArguments(bundle.path());
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     runs.push_back(std::make_unique<FollowerWithParent>(options(arguments), /*passPid=*/false));
   }

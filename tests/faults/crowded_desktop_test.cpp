@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "platform/rect.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
+#include "testing/x_client.h"
+#include "testing/x_session.h"
 
 namespace sf::test {
 
@@ -15,9 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11Crowded, EveryPlaceHeldForAFewTicksShowsAmongTwentyThousandWindows) {
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  std::filesystem::create_directory(bundle);
+  const ParentBundle bundle;
   XSession session({.windowManager = false});
   XClient x(session.display());
 
@@ -46,7 +49,7 @@ TEST(FaultsOnX11Crowded, EveryPlaceHeldForAFewTicksShowsAmongTwentyThousandWindo
   x.setProperty32(x.root(), "_NET_ACTIVE_WINDOW", "WINDOW", {settings});
   const Rect screenArea{0, 0, 960, 600};
 
-  ChildProcess follower(followerOptions(acceptedArguments(bundle), session.display()));
+  ChildProcess follower(followerOptions(acceptedArguments(bundle.path()), session.display()));
   ASSERT_EQ(follower.readLine(), "ready");
   // The first read of every window: seconds in a sanitized build.
   ASSERT_EQ(follower.readLine(60s), expectedPlacementLine(start, screenArea));

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <iostream>
 
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
 #include "testing/peak_resident.h"
+#include "testing/settings_desktop.h"
 
 namespace sf::test {
 
@@ -15,17 +18,14 @@ namespace {
 
 class InputFaults {
  protected:
-  InputFaults() { std::filesystem::create_directory(bundle); }
-
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
+  const ParentBundle bundle;
 };
 
 class FaultsWithoutDisplayInput : public InputFaults, public ::testing::Test {};
 
 TEST_F(FaultsWithoutDisplayInput, StandardInputGoneAtStartGivesTheFirstEventAndEnds) {
   // A pipe closed at once, /dev/null, and no descriptor 0 at all (a failed read).
-  auto closedPipe = followerOptions(acceptedArguments(bundle), std::nullopt);
+  auto closedPipe = followerOptions(acceptedArguments(bundle.path()), std::nullopt);
   auto devNull = closedPipe;
   devNull.inputFile = "/dev/null";
   auto noDescriptor = closedPipe;
@@ -58,7 +58,7 @@ class FaultsOnX11Input : public InputFaults, public ::testing::Test {
   // The peak resident size of a run that follows the same window and the same move, ended by
   // "close" at once: the figure the runs below are held to.
   long baselineMaxRss(int x, int y) {
-    ChildProcess follower(desktop.follower(acceptedArguments(bundle)));
+    ChildProcess follower(desktop.follower(acceptedArguments(bundle.path())));
     EXPECT_EQ(follower.readLine(), "ready");
     EXPECT_EQ(follower.readLine(), desktop.expectedLine());
     desktop.moveTo(x, y);
@@ -97,7 +97,7 @@ class FaultsOnX11Input : public InputFaults, public ::testing::Test {
 TEST_F(FaultsOnX11Input, GigabyteWithoutLineFeedKeepsMemoryBoundedAndTheProcessFollowing) {
   const long baseline = baselineMaxRss(120, 80);
 
-  ChildProcess follower(desktop.follower(acceptedArguments(bundle)));
+  ChildProcess follower(desktop.follower(acceptedArguments(bundle.path())));
   ASSERT_EQ(follower.readLine(), "ready");
   ASSERT_EQ(follower.readLine(), desktop.expectedLine());
 
@@ -122,7 +122,7 @@ TEST_F(FaultsOnX11Input, GigabyteWithoutLineFeedKeepsMemoryBoundedAndTheProcessF
 TEST_F(FaultsOnX11Input, FloodOfLinesKeepsMemoryBoundedAndEndsOnClose) {
   const long baseline = baselineMaxRss(120, 80);
 
-  ChildProcess follower(desktop.follower(acceptedArguments(bundle)));
+  ChildProcess follower(desktop.follower(acceptedArguments(bundle.path())));
   ASSERT_EQ(follower.readLine(), "ready");
   ASSERT_EQ(follower.readLine(), desktop.expectedLine());
 

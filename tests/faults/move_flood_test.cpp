@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "platform/rect.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
+#include "testing/settings_desktop.h"
 
 namespace sf::test {
 
@@ -14,12 +18,10 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11, FloodOfWindowMovesGivesWholeDistinctLinesAndEndsOnTheFinalPlace) {
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  std::filesystem::create_directory(bundle);
+  const ParentBundle bundle;
   SettingsDesktop desktop;  // 400 x 300 on a 960 x 600 screen
 
-  ChildProcess follower(desktop.follower(acceptedArguments(bundle)));
+  ChildProcess follower(desktop.follower(acceptedArguments(bundle.path())));
   ASSERT_EQ(follower.readLine(), "ready");
   ASSERT_EQ(follower.readLine(), desktop.expectedLine());
 

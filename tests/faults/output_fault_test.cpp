@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/parent_bundle.h"
+#include "testing/settings_desktop.h"
 
 namespace sf::test {
 
@@ -12,12 +13,10 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11, ParentThatStopsReadingWhileEventsAreDueEndsTheProcessWithinATick) {
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  std::filesystem::create_directory(bundle);
+  const ParentBundle bundle;
   SettingsDesktop desktop;
 
-  ChildProcess follower(desktop.follower(acceptedArguments(bundle)));
+  ChildProcess follower(desktop.follower(acceptedArguments(bundle.path())));
   ASSERT_EQ(follower.readLine(), "ready");
   ASSERT_EQ(follower.readLine(), desktop.expectedLine());
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
-
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_with_parent.h"
+#include "testing/parent_bundle.h"
+#include "testing/settings_desktop.h"
 
 namespace sf::test {
 
@@ -13,12 +15,10 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsOnX11, ParentKilledWhileFollowingEndsTheProcessWithinTwoTicks) {
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  std::filesystem::create_directory(bundle);
+  const ParentBundle bundle;
   SettingsDesktop desktop;
 
-  FollowerWithParent run(desktop.follower(acceptedArguments(bundle)), /*passPid=*/true);
+  FollowerWithParent run(desktop.follower(acceptedArguments(bundle.path())), /*passPid=*/true);
   ChildProcess& parent = run.parent();
   ASSERT_EQ(parent.readLine(), "ready");
   ASSERT_EQ(parent.readLine(), desktop.expectedLine());

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <filesystem>
 #include <memory>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
 #include "testing/fake_x_server.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/follower_with_parent.h"
+#include "testing/parent_bundle.h"
+#include "testing/stopped_server.h"
+#include "testing/x_session.h"
 
 namespace sf::test {
 
@@ -25,10 +30,7 @@ std::chrono::milliseconds leftUntil(Clock::time_point deadline) {
 
 class FaultsOnX11SetUp : public ::testing::Test {
  protected:
-  FaultsOnX11SetUp() { std::filesystem::create_directory(bundle_); }
-
-  TemporaryDirectory directory_;
-  const std::string bundle_ = directory_.path() + "/Parent.app";
+  const ParentBundle bundle_;
 };
 
 // A server that accepted the connection and hangs in the set-up: a stopped Xvfb (the kernel
@@ -69,7 +71,7 @@ TEST_F(FaultsOnX11SetUp, AServerStuckInTheSetUpHoldsNoEndOfTheProcess) {
     for (const End end : ends) {
       Run run{std::string(server.name) + " / end " + std::to_string(static_cast<int>(end)), end,
               nullptr, nullptr};
-      auto options = followerOptions(acceptedArguments(bundle_), server.display);
+      auto options = followerOptions(acceptedArguments(bundle_.path()), server.display);
       if (end == End::parentDeath) {
         run.withParent = std::make_unique<FollowerWithParent>(std::move(options), true);
       } else {
@@ -171,7 +173,7 @@ TEST_F(FaultsOnX11SetUp, RefusedConnectionsLeaveStandardErrorEmpty) {
   };
   for (const auto& server : servers) {
     SCOPED_TRACE(server.name);
-    ChildProcess follower(followerOptions(acceptedArguments(bundle_), server.display));
+    ChildProcess follower(followerOptions(acceptedArguments(bundle_.path()), server.display));
     EXPECT_EQ(follower.readLine(), "ready");
     EXPECT_EQ(follower.readLine(), hiddenLine);
     // Each tick after a refusal tries again: a few of them.

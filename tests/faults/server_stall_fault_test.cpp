@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
+#include "testing/settings_desktop.h"
+#include "testing/stopped_server.h"
 
 namespace sf::test {
 
@@ -25,10 +29,8 @@ TEST(FaultsOnX11Stall, ALateServerHidesThePanelUntilItAnswersAndADeadOneEndsTheP
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsDesktop desktop;
-    TemporaryDirectory directory;
-    const std::string bundle = directory.path() + "/Parent.app";
-    std::filesystem::create_directory(bundle);
-    ChildProcess follower(desktop.follower(acceptedArguments(bundle)));
+    const ParentBundle bundle;
+    ChildProcess follower(desktop.follower(acceptedArguments(bundle.path())));
     ASSERT_EQ(follower.readLine(), "ready");
     const std::string placement = desktop.expectedLine();
     ASSERT_EQ(follower.readLine(), placement);

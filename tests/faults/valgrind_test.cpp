@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
+#include "testing/settings_desktop.h"
 
 namespace sf::test {
 
@@ -24,13 +27,11 @@ std::string contents(const std::string& path) {
 }
 
 TEST(FaultsUnderValgrind, FollowingRunHasNoMemoryErrorAndNoLeak) {
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  const std::string log = directory.path() + "/memcheck.log";
-  std::filesystem::create_directory(bundle);
+  const ParentBundle bundle;
+  const std::string log = bundle.directory() + "/memcheck.log";
   SettingsDesktop desktop;
 
-  auto options = desktop.follower(acceptedArguments(bundle));
+  auto options = desktop.follower(acceptedArguments(bundle.path()));
   // Still reachable blocks are fine: the application object is never destroyed.
   options.arguments.insert(options.arguments.begin(),
                            {SF_VALGRIND, "--error-exitcode=99", "--leak-check=full",

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <thread>
 
-#include "faults/fault_support.h"
+#include "testing/child_process.h"
+#include "testing/follower_binary.h"
+#include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
+#include "testing/x_session.h"
 
 namespace sf::test {
 
@@ -13,9 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(FaultsWithoutDisplay, NoXServerGivesTheHiddenEventAndEndsAfterTheGracePeriod) {
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  std::filesystem::create_directory(bundle);
+  const ParentBundle bundle;
 
   // A display number without a server, no DISPLAY at all, and a DISPLAY that names nothing.
   // Every tick tries to connect again; the runs go side by side.
@@ -24,7 +25,7 @@ TEST(FaultsWithoutDisplay, NoXServerGivesTheHiddenEventAndEndsAfterTheGracePerio
   std::vector<std::unique_ptr<ChildProcess>> followers;
   for (const auto& display : displays) {
     followers.push_back(
-        std::make_unique<ChildProcess>(followerOptions(acceptedArguments(bundle), display)));
+        std::make_unique<ChildProcess>(followerOptions(acceptedArguments(bundle.path()), display)));
   }
   for (std::size_t i = 0; i < followers.size(); ++i) {
     SCOPED_TRACE(displays[i].value_or("DISPLAY unset"));

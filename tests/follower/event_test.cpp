@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "fake/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace sf {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fake/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace sf {
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "fake/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace sf {
 namespace {

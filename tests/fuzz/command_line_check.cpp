@@ -8,10 +8,10 @@
 #include <optional>
 #include <set>
 
-#include "fake/fake_platform.h"
 #include "fuzz/checks.h"
 #include "shell/command_line.h"
 #include "shell/start_up.h"
+#include "testing/fake_platform.h"
 #include "testing/follower_output.h"
 
 namespace sf::fuzz {

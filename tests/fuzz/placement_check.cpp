@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "fake/fake_platform.h"
 #include "follower/placement.h"
 #include "fuzz/checks.h"
 #include "platform/number.h"
+#include "testing/fake_platform.h"
 #include "testing/follower_output.h"
 
 namespace sf::fuzz {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "fake/fake_platform.h"
 #include "probe/desktop_look.h"
+#include "testing/fake_platform.h"
 
 namespace sf::probe {
 namespace {

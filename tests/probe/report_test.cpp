@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "fake/fake_platform.h"
 #include "probe/desktop_look.h"
 #include "probe/json_text.h"
+#include "testing/fake_platform.h"
 
 namespace sf::probe {
 namespace {

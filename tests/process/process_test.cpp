@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <fstream>
 
-#include "process/follower_process.h"
+#include "testing/follower_binary.h"
 #include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
 
 namespace sf::test {
 
@@ -16,52 +16,20 @@ namespace {
 
 class FollowerProcessTest : public ::testing::Test {
  protected:
-  FollowerProcessTest() {
-    std::filesystem::create_directory(bundle);
-    std::ofstream(plainFile) << "x";
-    std::ofstream(upperCase) << "x";
-  }
+  FollowerProcessTest() { std::ofstream(plainFile) << "x"; }
 
   std::vector<std::string> accepted(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> arguments{"--app-bundle", bundle, "--permission", "screen"};
+    std::vector<std::string> arguments = acceptedArguments(bundle.path());
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
 
-  TemporaryDirectory directory;
-  const std::string bundle = directory.path() + "/Parent.app";
-  const std::string plainFile = directory.path() + "/Plain.app";
-  const std::string upperCase = directory.path() + "/Upper.APP";
+  const ParentBundle bundle;
+  const std::string plainFile = bundle.directory() + "/Plain.app";
 };
 
-TEST_F(FollowerProcessTest, RejectedCommandLinesGiveTheUsageMessageAndStatusTwo) {
-  const std::string missing = directory.path() + "/Missing.app";
-  const std::vector<std::string> rejected[] = {
-      {},
-      {"--app-bundle"},
-      {"--permission", "screen", "--app-bundle"},
-      {"--app-bundle", bundle},
-      {"--app-bundle", missing, "--permission", "screen"},
-      {"--app-bundle", upperCase, "--permission", "screen"},
-      {"--app-bundle", directory.path(), "--permission", "screen"},
-      {"--permission", "--app-bundle", bundle},
-      {"--app-bundle", bundle, "--permission", "audio", "--permission", "screen"},
-      {"--app-bundle", bundle, "--permission", "SCREEN"},
-      {"--app-bundle", bundle, "--permission", ""},
-      {"--app-bundle", bundle, "--permission"},
-  };
-  for (const auto& arguments : rejected) {
-    ChildProcess process(followerOptions(arguments));
-    process.closeInput();
-    EXPECT_EQ(process.readLinesUntilEnd(), std::vector<std::string>{})
-        << ::testing::PrintToString(arguments);
-    EXPECT_EQ(process.wait(), exitedWith(2));
-    EXPECT_EQ(process.standardError(), usageMessage);
-  }
-}
-
 TEST_F(FollowerProcessTest, AcceptsBundlesThatAreDirectoriesOrPlainFiles) {
-  for (const auto& path : {bundle, plainFile}) {
+  for (const auto& path : {bundle.path(), plainFile}) {
     auto options = followerOptions({"--app-bundle", path, "--permission", "accessibility"});
     options.inputFile = "/dev/null";
     ChildProcess process(options);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake/fake_platform.h"
+#include "testing/fake_platform.h"
 #include "testing/follower_output.h"
 
 namespace sf {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -14,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "system/example_desktop.h"
 #include "testing/desktop_session.h"
+#include "testing/example_desktop.h"
+#include "testing/parent_bundle.h"
 
 namespace sf::test {
 
@@ -38,11 +38,9 @@ const Parent parents[] = {
 
 class ExampleParent : public ::testing::TestWithParam<Parent> {
  protected:
-  ExampleParent() { std::filesystem::create_directory(bundle_); }
-
   ChildProcess& startParent() {
     parent_ = std::make_unique<ChildProcess>(s_.session().onDisplay(
-        {GetParam().interpreter, GetParam().script, SF_FOLLOWER_BINARY, bundle_}));
+        {GetParam().interpreter, GetParam().script, SF_FOLLOWER_BINARY, bundle_.path()}));
     return *parent_;
   }
 
@@ -60,8 +58,7 @@ class ExampleParent : public ::testing::TestWithParam<Parent> {
 
   ExampleDesktop d_;
   DesktopSession& s_ = d_.session();
-  TemporaryDirectory directory_;
-  const std::string bundle_ = directory_.path() + "/Parent.app";
+  const ParentBundle bundle_;
   std::unique_ptr<ChildProcess> parent_;
 };
 

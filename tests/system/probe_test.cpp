@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "system/example_desktop.h"
 #include "testing/desktop_session.h"
+#include "testing/example_desktop.h"
 
 namespace sf::test {
 

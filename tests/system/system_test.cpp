@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "testing/desktop_session.h"
 #include "testing/follower_output.h"
+#include "testing/parent_bundle.h"
 
 namespace sf::test {
 
@@ -42,7 +42,6 @@ class FollowerOnX11 : public ::testing::Test {
             [&] { return client().property32(client().root(), "_NET_WORKAREA") == workArea; })) {
       throw std::runtime_error("the panel did not reserve its strip");
     }
-    std::filesystem::create_directory(bundle_);
   }
 
   // Whatever ends the follower in a test, nothing follows the lines the test expected, and
@@ -109,7 +108,7 @@ class FollowerOnX11 : public ::testing::Test {
   // Starts the follower with the test process as its parent; the test reads every line.
   ChildProcess& startFollower() {
     follower_ = std::make_unique<ChildProcess>(
-        s_.session().onDisplay({SF_FOLLOWER_BINARY, "--app-bundle", bundle_, "--permission",
+        s_.session().onDisplay({SF_FOLLOWER_BINARY, "--app-bundle", bundle_.path(), "--permission",
                                 "screen", "--parent-pid", std::to_string(::getpid())}));
     return *follower_;
   }
@@ -121,8 +120,7 @@ class FollowerOnX11 : public ::testing::Test {
 
   DesktopSession s_;
   AppWindows panel_;
-  TemporaryDirectory directory_;
-  const std::string bundle_ = directory_.path() + "/Parent.app";
+  const ParentBundle bundle_;
   std::unique_ptr<ChildProcess> follower_;
 };
 

@@ -33,7 +33,10 @@ class PropertyReply {
     // Kept in 32-bit words, so the reply is aligned as xcb's own buffers are.
     words_.resize((sizeof header + value.size() + 3) / 4);
     std::memcpy(words_.data(), &header, sizeof header);
-    std::memcpy(reinterpret_cast<char*>(words_.data()) + sizeof header, value.data(), value.size());
+    if (!value.empty()) {  // an empty value's data() may be null, which memcpy may not take
+      std::memcpy(reinterpret_cast<char*>(words_.data()) + sizeof header, value.data(),
+                  value.size());
+    }
   }
   static PropertyReply of32(xcb_atom_t type, const std::vector<std::uint32_t>& values,
                             std::uint32_t bytesAfter = 0) {

@@ -46,16 +46,8 @@ class ExampleDesktop {
   // Waits until the window manager made the window the active one, above every window but
   // the top bar.
   void activate(const AppWindows& app) {
-    XClient& client = s_.client();
-    client.activate(app.window());
-    const bool done = waitUntil([&] {
-      auto stacking = client.property32(client.root(), "_NET_CLIENT_LIST_STACKING");
-      std::erase(stacking, topBar_.window());
-      return client.property32(client.root(), "_NET_ACTIVE_WINDOW") ==
-                 std::vector<std::uint32_t>{app.window()} &&
-             !stacking.empty() && stacking.back() == app.window();
-    });
-    if (!done) {
+    s_.client().activate(app.window());
+    if (!waitUntil([&] { return s_.client().activeOnTop(app.window(), topBar_.window()); })) {
       throw std::runtime_error("the window manager did not activate the window");
     }
   }
