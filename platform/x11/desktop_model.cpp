@@ -161,16 +161,25 @@ bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time
                          FirstRead first) {
   connection_ = &connection;
   randrFirstEvent_ = connection.randrFirstEvent();
-  rootStale_.fill(true);
-  monitorsStale_ = true;
-  rootSizeStale_ = true;
+  starting_ = true;
+  const bool read = startReading(now, first);
+  starting_ = false;
+  return read;
+}
+
+bool DesktopModel::startReading(std::chrono::steady_clock::time_point now, FirstRead first) {
+  rootStale(ReadReason::firstRead);
   lastSafetyNet_ = now;
   lastUpdate_ = now;
   if (first == FirstRead::whole) {
     // Selected before anything is read, in the same batch: a change after the selection
     // comes as an event, one before it is in the replies.
     selectRoot();
-    return runBatches();
+    if (!runBatches()) {
+      return false;
+    }
+    noteFirstReadDone();
+    return true;
   }
   // The root is read unselected first, to see how crowded the desktop is: its selection costs
   // the server a pass over every window there is.
@@ -188,10 +197,12 @@ bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time
     toRead_.swap(toLook_);
     toLook_ = {};
     selectRoot();
-    rootStale_.fill(true);
-    monitorsStale_ = true;
-    rootSizeStale_ = true;
-    return runBatches();
+    rootStale(ReadReason::firstRead);
+    if (!runBatches()) {
+      return false;
+    }
+    noteFirstReadDone();
+    return true;
   }
   if (!runBatches()) {
     return false;
@@ -210,6 +221,25 @@ bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time
   rereadAfterSelect_ = true;
   lastSlice_ = now + (std::chrono::steady_clock::now() - begun);
   return connection_->flush();
+}
+
+void DesktopModel::rootStale(ReadReason why) {
+  rootStale_.fill(true);
+  rootReason_.fill(why);
+  monitorsStale_ = true;
+  rootSizeStale_ = true;
+  screenReason_ = why;
+}
+
+ReadReason DesktopModel::changeReason() const {
+  return starting_ ? ReadReason::firstRead : ReadReason::structure;
+}
+
+void DesktopModel::noteFirstReadDone() {
+  if (!firstReadDone_ && !looking_ && !rereadAfterSelect_ && later_.empty()) {
+    firstReadDone_ = true;
+    markX11FirstReadDone(std::chrono::steady_clock::now());
+  }
 }
 
 void DesktopModel::selectRoot() {
@@ -241,9 +271,7 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
   if (now - lastSafetyNet_ >= safetyNetInterval) {
     lastSafetyNet_ = now;
     const bool nothingElse = !pending() && !rereadAfterSelect_ && later_.empty();
-    rootStale_.fill(true);
-    monitorsStale_ = true;
-    rootSizeStale_ = true;
+    rootStale(ReadReason::safetyNet);
     // The candidates still of the followed class; the others are dropped.
     std::erase_if(followedWindows_, [this](xcb_window_t id) { return !isFollowed(id); });
     for (const xcb_window_t id : followedWindows_) {
@@ -256,6 +284,7 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
         }
         if (!around->readAgain) {
           around->readAgain = true;
+          around->readBecause(ReadReason::safetyNet);
           toRead_.push_back(at);
         }
         at = around->placement.parent;
@@ -273,18 +302,21 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
       // What the first read took before the root's selection is read again after it: the root
       // and every window read whole (the windows put off are read after it anyway).
       rereadAfterSelect_ = false;
-      rootStale_.fill(true);
-      monitorsStale_ = true;
-      rootSizeStale_ = true;
+      rootStale(ReadReason::rereadAfterSelect);
       for (auto& [id, w] : windows_) {
         if (w.placementKnown && !w.readAgain) {
           w.readAgain = true;
+          w.readBecause(ReadReason::rereadAfterSelect);
           toRead_.push_back(id);
         }
       }
     }
   }
-  return runBatches(laterUntil);
+  if (!runBatches(laterUntil)) {
+    return false;
+  }
+  noteFirstReadDone();
+  return true;
 }
 
 void DesktopModel::follow(std::string_view className) {
@@ -475,6 +507,7 @@ void DesktopModel::readProperty(Batch& batch, xcb_window_t id, Window& w, Proper
                                                  typeOf(property), 0, values);
   w.stale[index] = false;
   w.readAt[index] = cookie.sequence;
+  countX11Read(ReadKind::property, w.propertyReason());
   batch.properties.push_back({id, cookie, property, whole});
 }
 
@@ -489,6 +522,7 @@ void DesktopModel::takeLater() {
     }
     w->later = false;
     w->readAgain = true;
+    w->readBecause(ReadReason::slice);
     toRead_.push_back(id);
     ++taken;
   }
@@ -520,6 +554,7 @@ void DesktopModel::readFollowedNow() {
         (p.pid && processes.count(*p.pid) != 0) || activeWindow_ == id) {
       w->later = false;
       w->readAgain = true;
+      w->readBecause(changeReason());
       toRead_.push_back(id);
     }
   }
@@ -562,14 +597,17 @@ void DesktopModel::addRequests(Batch& batch) {
     const auto cookie = xcb_get_property_unchecked(c, 0, root, p.atom, p.type, offset, p.values);
     rootReadAt_[index] = cookie.sequence;
     batch.root.push_back({p.property, cookie, offset != 0});
+    countX11Read(ReadKind::root, rootReason_[index]);
   }
   if (monitorsStale_) {
     monitorsStale_ = false;
     batch.monitors.emplace(*connection_);
+    countX11Read(ReadKind::root, screenReason_);
   }
   if (rootSizeStale_) {
     rootSizeStale_ = false;
     batch.rootGeometry = xcb_get_geometry_unchecked(c, root);
+    countX11Read(ReadKind::root, screenReason_);
   }
 
   while (!toRead_.empty() && batch.placements.size() < windowsPerBatch) {
@@ -590,11 +628,13 @@ void DesktopModel::addRequests(Batch& batch) {
     batch.placements.push_back({id, sequence != 0 ? sequence : geometry.sequence, geometry,
                                 xcb_get_window_attributes_unchecked(c, id),
                                 xcb_query_tree_unchecked(c, id)});
+    countX11Read(ReadKind::window, w->readReason());
     if (w->isClient) {
       for (std::size_t p = 0; p < propertyCount; ++p) {
         w->stale[p] = true;
         w->whole[p] = false;
       }
+      w->propertiesBecause(w->readReason());
       toReread_.push_back(id);
     }
   }
@@ -610,6 +650,7 @@ void DesktopModel::addRequests(Batch& batch) {
     }
     w->readAgain = false;
     w->later = true;
+    w->propertiesBecause(ReadReason::firstRead);
     later_.push_back(id);
     for (const Property p : {Property::wmClass, Property::pid}) {
       w->whole[static_cast<std::size_t>(p)] = false;
@@ -715,7 +756,9 @@ void DesktopModel::takeReplies(Batch& batch) {
         toRead_.push_back(r.window);
       }
       if (find(tree->parent) == nullptr) {
-        windows_[tree->parent].readAgain = true;
+        Window& parent = windows_[tree->parent];
+        parent.readAgain = true;
+        parent.readBecause(w->readReason());
         toRead_.push_back(tree->parent);
       }
     }
@@ -918,6 +961,7 @@ void DesktopModel::listsChanged() {
       // that is named but gone was forgotten after its read failed, and is tried again here.
       w.isClient = true;
       w.readAgain = true;
+      w.readBecause(changeReason());
       (looking_ ? toLook_ : toRead_).push_back(id);
       changes_.windowsChanged();
     }
@@ -1023,6 +1067,7 @@ void DesktopModel::handleEvent(const xcb_generic_event_t& event) {
         // The root's size changed, or (RandR 1.5) its monitors did: both are read again.
         rootSizeStale_ = true;
         monitorsStale_ = true;
+        screenReason_ = ReadReason::structure;
         return;
       }
       handleConfigure(e.window, sequence,
@@ -1058,6 +1103,7 @@ void DesktopModel::handleEvent(const xcb_generic_event_t& event) {
                                type == *randrFirstEvent_ + XCB_RANDR_NOTIFY)) {
         rootSizeStale_ = true;
         monitorsStale_ = true;
+        screenReason_ = ReadReason::structure;
       }
       return;
   }
@@ -1081,6 +1127,7 @@ void DesktopModel::handlePropertyNotify(const xcb_property_notify_event_t& event
       const auto index = static_cast<std::size_t>(w.property);
       if (w.atom == event.atom && !before(generic.full_sequence, rootReadAt_[index])) {
         rootStale_[index] = true;
+        rootReason_[index] = ReadReason::propertyNotify;
         // A list read in two parts starts again from its start.
         if (w.property == RootProperty::clientList) {
           clientList_.tailFrom.reset();
@@ -1108,6 +1155,7 @@ void DesktopModel::handlePropertyNotify(const xcb_property_notify_event_t& event
     if (p.atom == event.atom && !before(generic.full_sequence, w->readAt[index])) {
       if (!w->stale[index]) {
         w->stale[index] = true;
+        w->propertiesBecause(ReadReason::propertyNotify);
         toReread_.push_back(event.window);
       }
       w->whole[index] = false;
@@ -1169,12 +1217,14 @@ void DesktopModel::handleReparent(const xcb_reparent_notify_event_t& event) {
     w->selected = true;
     if (!w->readAgain) {
       w->readAgain = true;
+      w->readBecause(ReadReason::structure);
       toRead_.push_back(event.window);
     }
   }
   Window& parent = windows_[event.parent];
   if (!parent.placementKnown && !parent.readAgain) {
     parent.readAgain = true;
+    parent.readBecause(ReadReason::structure);
     toRead_.push_back(event.parent);
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/rect.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/model_changes.h"
+#include "platform/x11/read_counter.h"
 
 namespace sf::platform::x11 {
 
@@ -199,12 +200,24 @@ class DesktopModel {
     bool placementKnown = false;
     bool selected = false;  // selected for its own structure events
     bool isClient = false;
+    // Why it is to be read, and why its stale properties are (for the counts), in the byte the
+    // members above leave free: a ReadReason in each half.
+    std::uint8_t reasons = 0;
     ClientWindow properties;
     std::array<std::uint32_t, propertyCount> readAt{};  // sequence of each property's read
     std::array<bool, propertyCount> stale{};            // to be read again
     std::array<bool, propertyCount> whole{};            // to be read whole (it was long)
     bool readAgain = false;  // the whole window to be read again (new, or the safety net)
     bool later = false;      // its whole read put off by the first read (in later_)
+
+    ReadReason readReason() const { return static_cast<ReadReason>(reasons & 0x0f); }
+    ReadReason propertyReason() const { return static_cast<ReadReason>(reasons >> 4); }
+    void readBecause(ReadReason why) {
+      reasons = static_cast<std::uint8_t>((reasons & 0xf0) | static_cast<std::uint8_t>(why));
+    }
+    void propertiesBecause(ReadReason why) {
+      reasons = static_cast<std::uint8_t>((reasons & 0x0f) | static_cast<std::uint8_t>(why) << 4);
+    }
   };
 
   struct WindowList {
@@ -221,7 +234,14 @@ class DesktopModel {
   bool takeNetRead();
   // True when something is to be read or sent.
   bool pending() const;
+  bool startReading(std::chrono::steady_clock::time_point now, FirstRead first);
+  // Counts the first read as done once nothing it put off is left.
+  void noteFirstReadDone();
   void selectRoot();
+  // Marks the root's properties, its size and the monitors to be read again.
+  void rootStale(ReadReason why);
+  // Why what changed is read: a change during start() is part of the first read.
+  ReadReason changeReason() const;
   void takeLater();
   void readFollowedNow();
   void drainEvents();
@@ -266,6 +286,8 @@ class DesktopModel {
   std::array<bool, rootPropertyCount> rootStale_{};
   bool monitorsStale_ = false;
   bool rootSizeStale_ = false;
+  std::array<ReadReason, rootPropertyCount> rootReason_{};
+  ReadReason screenReason_ = ReadReason::firstRead;  // of the monitors and the root's size
 
   std::unordered_map<xcb_window_t, Window> windows_;
   bool structureChanged_ = false;       // windows came or went: look for ones no longer needed
@@ -273,9 +295,11 @@ class DesktopModel {
   std::vector<xcb_window_t> toReread_;  // clients with stale properties
   bool looking_ = false;                // the first read takes every client's class and pid
   bool rereadAfterSelect_ = false;      // the first slice reads again what was read before
-  std::vector<xcb_window_t> toLook_;    // clients whose class and pid to take (readAgain)
-  std::vector<xcb_window_t> later_;     // clients whose whole read was put off (later)
-  bool followedChanged_ = false;        // a window may have come to matter: see readFollowedNow
+  bool starting_ = false;               // in start()
+  bool firstReadDone_ = false;
+  std::vector<xcb_window_t> toLook_;  // clients whose class and pid to take (readAgain)
+  std::vector<xcb_window_t> later_;   // clients whose whole read was put off (later)
+  bool followedChanged_ = false;      // a window may have come to matter: see readFollowedNow
   std::chrono::steady_clock::time_point lastSlice_;
   bool unflushed_ = false;    // requests without replies not yet sent
   bool listsDiffer_ = false;  // a list or the active window read differs from before

@@ -16,6 +16,7 @@ struct Case {
   bool moved = false;                       // the Settings window moved every tick
   std::map<std::string, RunFigures> runs;   // by follower name: "ours", "python", "shell"
   std::optional<double> roundTripsPerTick;  // ours, from the probe run
+  std::optional<double> firstReadMs;        // when its model's first read was done, the same
 
   const RunFigures* run(const std::string& name) const {
     const auto found = runs.find(name);
