@@ -284,7 +284,7 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
         }
         if (!around->readAgain) {
           around->readAgain = true;
-          around->readBecause(ReadReason::safetyNet);
+          around->readReason = ReadReason::safetyNet;
           toRead_.push_back(at);
         }
         at = around->placement.parent;
@@ -306,7 +306,7 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
       for (auto& [id, w] : windows_) {
         if (w.placementKnown && !w.readAgain) {
           w.readAgain = true;
-          w.readBecause(ReadReason::rereadAfterSelect);
+          w.readReason = ReadReason::rereadAfterSelect;
           toRead_.push_back(id);
         }
       }
@@ -335,12 +335,13 @@ void DesktopModel::follow(std::string_view className) {
 
 bool DesktopModel::isFollowed(xcb_window_t window) const {
   const Window* w = find(window);
-  return w != nullptr && w->isClient && !followed_.empty() && w->properties.className == followed_;
+  return w != nullptr && w->isClient() && !followed_.empty() &&
+         state(*w).properties.className == followed_;
 }
 
 const ClientWindow* DesktopModel::client(xcb_window_t window) const {
   const Window* w = find(window);
-  return w != nullptr && w->isClient && w->placementKnown ? &w->properties : nullptr;
+  return w != nullptr && w->isClient() && w->placementKnown ? &state(*w).properties : nullptr;
 }
 
 std::optional<xcb_window_t> DesktopModel::parent(xcb_window_t window) const {
@@ -353,7 +354,7 @@ std::optional<xcb_window_t> DesktopModel::parent(xcb_window_t window) const {
 
 std::optional<RootGeometry> DesktopModel::rootGeometry(xcb_window_t window) const {
   const Window* client = find(window);
-  if (client == nullptr || !client->isClient) {
+  if (client == nullptr || !client->isClient()) {
     return std::nullopt;
   }
   RootGeometry g{
@@ -380,7 +381,7 @@ std::optional<RootGeometry> DesktopModel::rootGeometry(xcb_window_t window) cons
 std::vector<xcb_window_t> DesktopModel::clients() const {
   std::vector<xcb_window_t> result;
   for (const auto& [id, w] : windows_) {
-    if (w.isClient && w.placementKnown) {
+    if (w.isClient() && w.placementKnown) {
       result.push_back(id);
     }
   }
@@ -490,7 +491,8 @@ xcb_atom_t DesktopModel::typeOf(Property property) {
 void DesktopModel::readProperty(Batch& batch, xcb_window_t id, Window& w, Property property) {
   const auto& atoms = connection_->atoms();
   const auto index = static_cast<std::size_t>(property);
-  const bool whole = w.whole[index];
+  ClientState& c = state(w);
+  const bool whole = c.whole[index];
   // How much is asked for at first; a longer value is read again whole.
   const struct {
     xcb_atom_t atom;
@@ -505,9 +507,9 @@ void DesktopModel::readProperty(Batch& batch, xcb_window_t id, Window& w, Proper
   const std::uint32_t values = whole ? lengthInValues(maxPropertyBytes) : asked[index].values;
   const auto cookie = xcb_get_property_unchecked(connection_->get(), 0, id, asked[index].atom,
                                                  typeOf(property), 0, values);
-  w.stale[index] = false;
-  w.readAt[index] = cookie.sequence;
-  countX11Read(ReadKind::property, w.propertyReason());
+  c.stale[index] = false;
+  c.readAt[index] = cookie.sequence;
+  countX11Read(ReadKind::property, c.propertyReason);
   batch.properties.push_back({id, cookie, property, whole});
 }
 
@@ -522,7 +524,7 @@ void DesktopModel::takeLater() {
     }
     w->later = false;
     w->readAgain = true;
-    w->readBecause(ReadReason::slice);
+    w->readReason = ReadReason::slice;
     toRead_.push_back(id);
     ++taken;
   }
@@ -540,21 +542,21 @@ void DesktopModel::readFollowedNow() {
   std::unordered_set<std::uint32_t> processes;
   for (const xcb_window_t id : followedWindows_) {
     const Window* w = find(id);
-    if (isFollowed(id) && w->properties.pid) {
-      processes.insert(*w->properties.pid);
+    if (isFollowed(id) && state(*w).properties.pid) {
+      processes.insert(*state(*w).properties.pid);
     }
   }
   for (const xcb_window_t id : later_) {
     Window* w = find(id);
-    if (w == nullptr || !w->later) {
+    if (w == nullptr || !w->later || !w->isClient()) {
       continue;
     }
-    const ClientWindow& p = w->properties;
+    const ClientWindow& p = state(*w).properties;
     if ((!followed_.empty() && p.className == followed_) ||
         (p.pid && processes.count(*p.pid) != 0) || activeWindow_ == id) {
       w->later = false;
       w->readAgain = true;
-      w->readBecause(changeReason());
+      w->readReason = changeReason();
       toRead_.push_back(id);
     }
   }
@@ -619,8 +621,8 @@ void DesktopModel::addRequests(Batch& batch) {
     }
     w->readAgain = false;
     std::uint32_t sequence = 0;
-    if (w->isClient || w->selected) {
-      const std::uint32_t mask = w->isClient ? clientEvents : aroundEvents;
+    if (w->isClient() || w->selected) {
+      const std::uint32_t mask = w->isClient() ? clientEvents : aroundEvents;
       sequence = xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask).sequence;
       w->selected = true;
     }
@@ -628,13 +630,12 @@ void DesktopModel::addRequests(Batch& batch) {
     batch.placements.push_back({id, sequence != 0 ? sequence : geometry.sequence, geometry,
                                 xcb_get_window_attributes_unchecked(c, id),
                                 xcb_query_tree_unchecked(c, id)});
-    countX11Read(ReadKind::window, w->readReason());
-    if (w->isClient) {
-      for (std::size_t p = 0; p < propertyCount; ++p) {
-        w->stale[p] = true;
-        w->whole[p] = false;
-      }
-      w->propertiesBecause(w->readReason());
+    countX11Read(ReadKind::window, w->readReason);
+    if (w->isClient()) {
+      ClientState& client = state(*w);
+      client.stale.fill(true);
+      client.whole.fill(false);
+      client.propertyReason = w->readReason;
       toReread_.push_back(id);
     }
   }
@@ -645,15 +646,15 @@ void DesktopModel::addRequests(Batch& batch) {
     const xcb_window_t id = toLook_.back();
     toLook_.pop_back();
     Window* w = find(id);
-    if (w == nullptr || !w->isClient || !w->readAgain) {
+    if (w == nullptr || !w->isClient() || !w->readAgain) {
       continue;
     }
     w->readAgain = false;
     w->later = true;
-    w->propertiesBecause(ReadReason::firstRead);
+    state(*w).propertyReason = ReadReason::firstRead;
     later_.push_back(id);
     for (const Property p : {Property::wmClass, Property::pid}) {
-      w->whole[static_cast<std::size_t>(p)] = false;
+      state(*w).whole[static_cast<std::size_t>(p)] = false;
       readProperty(batch, id, *w, p);
     }
   }
@@ -667,15 +668,16 @@ void DesktopModel::addRequests(Batch& batch) {
     const xcb_window_t id = toReread_.back();
     toReread_.pop_back();
     Window* w = find(id);
-    if (w == nullptr || !w->isClient) {
+    if (w == nullptr || !w->isClient()) {
       continue;
     }
     bool deferred = false;
+    const ClientState& client = state(*w);
     for (std::size_t index = 0; index < propertyCount; ++index) {
-      if (!w->stale[index]) {
+      if (!client.stale[index]) {
         continue;
       }
-      const bool whole = w->whole[index];
+      const bool whole = client.whole[index];
       if (whole && wholeReads == wholeReadsPerBatch) {
         deferred = true;
         continue;
@@ -748,7 +750,7 @@ void DesktopModel::takeReplies(Batch& batch) {
     w->placedAt = r.sequence;
     w->placementKnown = true;
     if (!isRoot(tree->parent)) {
-      if (!w->isClient && !w->selected) {
+      if (!w->isClient() && !w->selected) {
         // A window around a client that is not itself on the root: the root's events do not
         // tell of it, its own do. Selected, then read again.
         w->selected = true;
@@ -758,7 +760,7 @@ void DesktopModel::takeReplies(Batch& batch) {
       if (find(tree->parent) == nullptr) {
         Window& parent = windows_[tree->parent];
         parent.readAgain = true;
-        parent.readBecause(w->readReason());
+        parent.readReason = w->readReason;
         toRead_.push_back(tree->parent);
       }
     }
@@ -767,9 +769,9 @@ void DesktopModel::takeReplies(Batch& batch) {
   for (const auto& r : batch.properties) {
     const auto reply = takeReply(xcb_get_property_reply(c, r.cookie, nullptr));
     Window* w = find(r.window);
-    if (w != nullptr && w->isClient &&
-        w->readAt[static_cast<std::size_t>(r.property)] == r.cookie.sequence) {
-      applyProperty(r.window, *w, r.property, typeOf(r.property), reply.get(), r.whole);
+    if (w != nullptr && w->isClient() &&
+        state(*w).readAt[static_cast<std::size_t>(r.property)] == r.cookie.sequence) {
+      applyProperty(r.window, state(*w), r.property, typeOf(r.property), reply.get(), r.whole);
     }
   }
 
@@ -850,7 +852,7 @@ void DesktopModel::applyRootProperty(RootProperty property, const xcb_get_proper
   }
 }
 
-void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property property,
+void DesktopModel::applyProperty(xcb_window_t window, ClientState& c, Property property,
                                  xcb_atom_t expectedType, const xcb_get_property_reply_t* reply,
                                  bool whole) {
   const auto index = static_cast<std::size_t>(property);
@@ -859,7 +861,7 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
   // value at all): read whole next.
   const bool cut =
       !whole && reply != nullptr && reply->type == expectedType && reply->bytes_after > 0;
-  ClientWindow& p = w.properties;
+  ClientWindow& p = c.properties;
   // Sets a member, counting the change when the value is new.
   const auto set = [this](auto& member, auto value) {
     if (member != value) {
@@ -928,8 +930,8 @@ void DesktopModel::applyProperty(xcb_window_t window, Window& w, Property proper
       return;
   }
   // Only a cut read gets here.
-  w.whole[index] = true;
-  w.stale[index] = true;
+  c.whole[index] = true;
+  c.stale[index] = true;
   toReread_.push_back(window);
 }
 
@@ -948,20 +950,20 @@ void DesktopModel::listsChanged() {
   named.erase(XCB_NONE);
   named.erase(connection_->root());
   for (auto& [id, w] : windows_) {
-    if (w.isClient && named.count(id) == 0) {
-      w.isClient = false;
+    if (w.isClient() && named.count(id) == 0) {
+      unmakeClient(w);
       structureChanged_ = true;
       changes_.windowsChanged();
     }
   }
   for (const xcb_window_t id : named) {
     Window& w = windows_[id];
-    if (!w.isClient) {
+    if (!w.isClient()) {
       // New, or known so far only as a window around a client: read as a client. A window
       // that is named but gone was forgotten after its read failed, and is tried again here.
-      w.isClient = true;
+      makeClient(w);
       w.readAgain = true;
-      w.readBecause(changeReason());
+      w.readReason = changeReason();
       (looking_ ? toLook_ : toRead_).push_back(id);
       changes_.windowsChanged();
     }
@@ -972,7 +974,7 @@ void DesktopModel::collectUnused() {
   structureChanged_ = false;
   std::unordered_set<xcb_window_t> needed;
   for (const auto& [id, w] : windows_) {
-    if (!w.isClient) {
+    if (!w.isClient()) {
       continue;
     }
     xcb_window_t at = id;
@@ -997,12 +999,34 @@ void DesktopModel::collectUnused() {
       xcb_change_window_attributes(connection_->get(), it->first, XCB_CW_EVENT_MASK, &none);
       unflushed_ = true;
     }
+    unmakeClient(it->second);
     it = windows_.erase(it);
     changes_.windowsChanged();
   }
 }
 
+void DesktopModel::makeClient(Window& w) {
+  if (freeClientStates_.empty()) {
+    w.client = static_cast<std::uint32_t>(clientStates_.size());
+    clientStates_.emplace_back();
+  } else {
+    w.client = freeClientStates_.back();
+    freeClientStates_.pop_back();
+  }
+}
+
+void DesktopModel::unmakeClient(Window& w) {
+  if (w.isClient()) {
+    clientStates_[w.client] = {};
+    freeClientStates_.push_back(w.client);
+    w.client = noClient;
+  }
+}
+
 void DesktopModel::forget(xcb_window_t window) {
+  if (Window* w = find(window)) {
+    unmakeClient(*w);
+  }
   windows_.erase(window);
   forgotten_ = true;
   structureChanged_ = true;
@@ -1139,7 +1163,7 @@ void DesktopModel::handlePropertyNotify(const xcb_property_notify_event_t& event
     return;
   }
   Window* w = find(event.window);
-  if (w == nullptr || !w->isClient) {
+  if (w == nullptr || !w->isClient()) {
     return;
   }
   const struct {
@@ -1152,13 +1176,14 @@ void DesktopModel::handlePropertyNotify(const xcb_property_notify_event_t& event
   };
   for (const auto& p : watched) {
     const auto index = static_cast<std::size_t>(p.property);
-    if (p.atom == event.atom && !before(generic.full_sequence, w->readAt[index])) {
-      if (!w->stale[index]) {
-        w->stale[index] = true;
-        w->propertiesBecause(ReadReason::propertyNotify);
+    ClientState& client = state(*w);
+    if (p.atom == event.atom && !before(generic.full_sequence, client.readAt[index])) {
+      if (!client.stale[index]) {
+        client.stale[index] = true;
+        client.propertyReason = ReadReason::propertyNotify;
         toReread_.push_back(event.window);
       }
-      w->whole[index] = false;
+      client.whole[index] = false;
     }
   }
 }
@@ -1212,19 +1237,19 @@ void DesktopModel::handleReparent(const xcb_reparent_notify_event_t& event) {
   if (isRoot(event.parent)) {
     return;
   }
-  if (!w->isClient && !w->selected) {
+  if (!w->isClient() && !w->selected) {
     // Moved off the root: the root no longer tells of it.
     w->selected = true;
     if (!w->readAgain) {
       w->readAgain = true;
-      w->readBecause(ReadReason::structure);
+      w->readReason = ReadReason::structure;
       toRead_.push_back(event.window);
     }
   }
   Window& parent = windows_[event.parent];
   if (!parent.placementKnown && !parent.readAgain) {
     parent.readAgain = true;
-    parent.readBecause(ReadReason::structure);
+    parent.readReason = ReadReason::structure;
     toRead_.push_back(event.parent);
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -193,31 +194,30 @@ class DesktopModel {
   static constexpr std::size_t propertyCount = static_cast<std::size_t>(Property::count);
   static constexpr std::size_t rootPropertyCount = static_cast<std::size_t>(RootProperty::count);
 
-  // A window the model keeps: a client, or a window around one.
-  struct Window {
-    Placement placement;
-    std::uint32_t placedAt = 0;  // sequence of the read the placement came from
-    bool placementKnown = false;
-    bool selected = false;  // selected for its own structure events
-    bool isClient = false;
-    // Why it is to be read, and why its stale properties are (for the counts), in the byte the
-    // members above leave free: a ReadReason in each half.
-    std::uint8_t reasons = 0;
+  // What the model keeps of a client beyond its placement.
+  struct ClientState {
     ClientWindow properties;
     std::array<std::uint32_t, propertyCount> readAt{};  // sequence of each property's read
     std::array<bool, propertyCount> stale{};            // to be read again
     std::array<bool, propertyCount> whole{};            // to be read whole (it was long)
-    bool readAgain = false;  // the whole window to be read again (new, or the safety net)
-    bool later = false;      // its whole read put off by the first read (in later_)
+    ReadReason propertyReason = ReadReason::firstRead;  // why the stale ones are (for the counts)
+  };
+  static constexpr std::uint32_t noClient = UINT32_MAX;
 
-    ReadReason readReason() const { return static_cast<ReadReason>(reasons & 0x0f); }
-    ReadReason propertyReason() const { return static_cast<ReadReason>(reasons >> 4); }
-    void readBecause(ReadReason why) {
-      reasons = static_cast<std::uint8_t>((reasons & 0xf0) | static_cast<std::uint8_t>(why));
-    }
-    void propertiesBecause(ReadReason why) {
-      reasons = static_cast<std::uint8_t>((reasons & 0x0f) | static_cast<std::uint8_t>(why) << 4);
-    }
+  // A window the model keeps: a client, or a window around one. A crowded desktop has one around
+  // each client (the window manager's frame), so it is kept small (28 bytes): what only a client
+  // has is kept apart (clientStates_).
+  struct Window {
+    Placement placement;
+    std::uint32_t placedAt = 0;       // sequence of the read the placement came from
+    std::uint32_t client = noClient;  // its place in clientStates_, while it is a client
+    bool placementKnown : 1 = false;
+    bool selected : 1 = false;   // selected for its own structure events
+    bool readAgain : 1 = false;  // the whole window to be read again (new, or the safety net)
+    bool later : 1 = false;      // its whole read put off by the first read (in later_)
+    ReadReason readReason = ReadReason::firstRead;  // why it is to be read (for the counts)
+
+    bool isClient() const { return client != noClient; }
   };
 
   struct WindowList {
@@ -259,14 +259,20 @@ class DesktopModel {
   void addRequests(Batch& batch);
   void takeReplies(Batch& batch);
   void applyRootProperty(RootProperty property, const xcb_get_property_reply_t* reply, bool tail);
-  void applyProperty(xcb_window_t window, Window& w, Property property, xcb_atom_t expectedType,
-                     const xcb_get_property_reply_t* reply, bool whole);
+  void applyProperty(xcb_window_t window, ClientState& c, Property property,
+                     xcb_atom_t expectedType, const xcb_get_property_reply_t* reply, bool whole);
   void listsChanged();
   void collectUnused();
   void forget(xcb_window_t window);
 
   Window* find(xcb_window_t window);
   const Window* find(xcb_window_t window) const;
+  // What a client has beyond its placement; `w` must be a client.
+  ClientState& state(const Window& w) { return clientStates_[w.client]; }
+  const ClientState& state(const Window& w) const { return clientStates_[w.client]; }
+  // Makes a window a client, with nothing known of it yet, or no longer one.
+  void makeClient(Window& w);
+  void unmakeClient(Window& w);
   bool isRoot(xcb_window_t window) const { return window == connection_->root(); }
   // A client of the followed class.
   bool isFollowed(xcb_window_t window) const;
@@ -290,6 +296,10 @@ class DesktopModel {
   ReadReason screenReason_ = ReadReason::firstRead;  // of the monitors and the root's size
 
   std::unordered_map<xcb_window_t, Window> windows_;
+  // The clients' states, at places that stay while it grows; those of windows that are no
+  // longer clients are free for the next.
+  std::deque<ClientState> clientStates_;
+  std::vector<std::uint32_t> freeClientStates_;
   bool structureChanged_ = false;       // windows came or went: look for ones no longer needed
   std::vector<xcb_window_t> toRead_;    // windows to select and read (readAgain)
   std::vector<xcb_window_t> toReread_;  // clients with stale properties

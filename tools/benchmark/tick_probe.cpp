@@ -6,6 +6,8 @@
 //
 //   first-read-done-ms <ms from the start, or "none">
 //   round-trips-per-tick <n>
+//   cpu-per-tick-us without reads: <µs> over <n> ticks     (and "with reads": the ticks
+//                                                          that sent or took a read)
 //   reads-per-tick <what> <why> <n>        (one line for each count that moved)
 //   reads-in-second <s> <what>/<why>=<n> ...
 //
@@ -15,6 +17,9 @@
 //
 //   tick-probe --app-bundle PATH --permission screen [--parent-pid PID]
 
+#include <time.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -44,6 +49,13 @@ constexpr const char* reasonNames[] = {"first-read",      "slice",     "reread-a
 static_assert(std::size(kindNames) == x11::readKindCount);
 static_assert(std::size(reasonNames) == x11::readReasonCount);
 
+// The process's CPU time so far.
+double cpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 struct Counts {
   std::uint64_t roundTrips = 0;
   std::array<std::uint64_t, x11::readKindCount * x11::readReasonCount> reads{};
@@ -69,6 +81,12 @@ struct Counts {
     return d;
   }
 
+  // Whether the tick asked the server anything, or took an answer sent for by the tick before.
+  bool readAnything() const {
+    return roundTrips > 0 ||
+           std::any_of(reads.begin(), reads.end(), [](std::uint64_t n) { return n > 0; });
+  }
+
   void add(const Counts& more) {
     roundTrips += more.roundTrips;
     for (std::size_t i = 0; i < reads.size(); ++i) {
@@ -87,6 +105,9 @@ class Probe {
     const Counts counts = Counts::now();
     const Counts tick = counts.since(last_);
     last_ = counts;
+    const double cpu = cpuMicroseconds();
+    const double tickCpu = cpu - lastCpu_;
+    lastCpu_ = cpu;
     bySecond_[std::chrono::duration_cast<std::chrono::seconds>(now - started_).count()].add(tick);
     if (!done_) {
       // The tick in which the first read was done is still part of it. Said at once, so that
@@ -100,6 +121,9 @@ class Probe {
     }
     afterDone_.add(tick);
     ++ticksAfterDone_;
+    auto& cpuOf = tick.readAnything() ? readingTicks_ : quietTicks_;
+    cpuOf.first += tickCpu;
+    ++cpuOf.second;
   }
 
   void print() const {
@@ -114,6 +138,13 @@ class Probe {
         return static_cast<double>(n) / static_cast<double>(ticksAfterDone_);
       };
       std::printf("round-trips-per-tick %.2f\n", perTick(afterDone_.roundTrips));
+      for (const auto& [name, ticks] :
+           {std::pair{"without reads", quietTicks_}, std::pair{"with reads", readingTicks_}}) {
+        if (ticks.second > 0) {
+          std::printf("cpu-per-tick-us %s: %.1f over %ld ticks\n", name,
+                      ticks.first / static_cast<double>(ticks.second), ticks.second);
+        }
+      }
       for (std::size_t i = 0; i < afterDone_.reads.size(); ++i) {
         if (afterDone_.reads[i] > 0) {
           std::printf("reads-per-tick %s %s %.2f\n", kindNames[i / x11::readReasonCount],
@@ -139,6 +170,11 @@ class Probe {
  private:
   Clock::time_point started_ = Clock::now();
   Counts last_;
+  double lastCpu_ = cpuMicroseconds();
+  // CPU time (µs, the probe's own timer included) and ticks after the first read, by whether
+  // the tick read anything.
+  std::pair<double, long> quietTicks_{0, 0};
+  std::pair<double, long> readingTicks_{0, 0};
   std::optional<Clock::time_point> done_;
   Counts afterDone_;
   long ticksAfterDone_ = 0;
