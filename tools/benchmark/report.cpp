@@ -230,7 +230,8 @@ void writePeers(std::ostream& out, const Results& results) {
 void writeCpuTargets(std::ostream& out, const Results& results) {
   for (const auto& c : results.cases) {
     const auto* ours = c.run("ours");
-    if (ours == nullptr || ours->floorUs <= 0) {
+    // The moved case has a target up to 5000 windows; the quiet one at every N.
+    if (ours == nullptr || ours->floorUs <= 0 || (c.moved && c.windows > 5000)) {
       continue;
     }
     const double bound = c.moved ? movedTargetF : quietTargetF;
