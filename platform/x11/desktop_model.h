@@ -149,6 +149,10 @@ class DesktopModel {
   // out; the model is then unusable.
   bool update(std::chrono::steady_clock::time_point now);
 
+  // True once the first read has read every window whole, with what the first slice reads again
+  // after the root's selection (FirstRead::followedFirst): at once for a whole first read.
+  bool firstReadDone() const { return firstReadDone_; }
+
   // The application whose windows the safety net reads again (the one last asked about).
   void follow(std::string_view className);
 
