@@ -146,8 +146,8 @@ Followers followers(const Options& options, const std::string& bundle) {
   return f;
 }
 
-// The probe's run: when the first read was done and the round trips of a tick after it. What
-// it read, and why, goes to standard error with the progress.
+// The probe's run: when the first read was done (from the probe's start) and the round trips of
+// a tick after it. What it read, and why, goes to standard error with the progress.
 void probe(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& probe,
            RunLimits limits, double seconds, Case& c) {
   limits.seconds = seconds;
@@ -158,6 +158,10 @@ void probe(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& pr
     double value = 0;
     if (std::sscanf(line.c_str(), "round-trips-per-tick %lf", &value) == 1) {
       c.roundTripsPerTick = value;
+    }
+    // The probe's own figure: its announcement waits for the tick after.
+    if (std::sscanf(line.c_str(), "first-read-done-ms %lf", &value) == 1) {
+      c.firstReadMs = value;
     }
   }
 }
