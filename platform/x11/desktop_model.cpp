@@ -51,17 +51,9 @@ bool before(std::uint32_t a, std::uint32_t b) {
 }
 
 // True when the list read holds exactly these windows in this order: the usual answer to a
-// read again, found without building anything.
+// read again (the safety net's, of 20000 windows, among them), found without building anything.
 bool sameWindows(const Values32& values, const std::vector<xcb_window_t>& windows) {
-  if (values.size() != windows.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    if (values[i] != windows[i]) {
-      return false;
-    }
-  }
-  return true;
+  return values.equals(windows.data(), windows.size());
 }
 
 // The windows of a list, each once: at its first place, or at its last (for the stacking
