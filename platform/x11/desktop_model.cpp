@@ -52,6 +52,15 @@ struct DesktopModel::Parts {
   SafetyNet safetyNet;
   EventDrain events;
   std::chrono::steady_clock::time_point lastUpdate;
+  bool firstReadDone = false;
+
+  // Counts the first read as done once nothing it put off is left.
+  void noteFirstReadDone() {
+    if (!firstReadDone && !firstRead.looking() && !firstRead.pending()) {
+      firstReadDone = true;
+      markX11FirstReadDone(std::chrono::steady_clock::now());
+    }
+  }
 
   // Where the clients the lists newly name wait.
   WindowQueue& newClients() { return firstRead.looking() ? firstRead.looks() : model.toRead; }
@@ -88,12 +97,23 @@ DesktopModel::~DesktopModel() = default;
 
 bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time_point now,
                          FirstRead first) {
+  parts_->model.starting = true;
+  const bool read = startReading(connection, now, first);
+  parts_->model.starting = false;
+  if (read) {
+    parts_->noteFirstReadDone();
+  }
+  return read;
+}
+
+bool DesktopModel::startReading(Connection& connection, std::chrono::steady_clock::time_point now,
+                                FirstRead first) {
   ModelState& m = parts_->model;
   FirstReadPlan& plan = parts_->firstRead;
   m.connection = &connection;
   m.properties = PropertyTable(connection.atoms());
   m.randrFirstEvent = connection.randrFirstEvent();
-  m.markRootStale();
+  m.markRootStale(ReadReason::firstRead);
   parts_->safetyNet.start(now);
   parts_->lastUpdate = now;
   if (first == FirstRead::whole) {
@@ -117,7 +137,7 @@ bool DesktopModel::start(Connection& connection, std::chrono::steady_clock::time
     plan.stopLooking();
     m.toRead.takeAll(plan.looks());
     selectRoot(m);
-    m.markRootStale();
+    m.markRootStale(ReadReason::firstRead);
     return runBatches();
   }
   if (!runBatches()) {
@@ -159,7 +179,15 @@ bool DesktopModel::update(std::chrono::steady_clock::time_point now) {
     return parts_->batches.sendAhead(*m.connection,
                                      [this](Batch& batch) { parts_->addRequests(batch); });
   }
-  return runBatches(parts_->firstRead.sliceDue(m, now));
+  if (!runBatches(parts_->firstRead.sliceDue(m, now))) {
+    return false;
+  }
+  parts_->noteFirstReadDone();
+  return true;
+}
+
+bool DesktopModel::firstReadDone() const {
+  return parts_->firstReadDone;
 }
 
 bool DesktopModel::runBatches(std::optional<std::chrono::steady_clock::time_point> deferredUntil) {
@@ -240,14 +268,15 @@ const std::vector<Rect>& DesktopModel::monitors() const {
 }
 
 const ClientWindow* DesktopModel::client(xcb_window_t window) const {
-  const TrackedWindow* w = parts_->model.find(window);
-  return w != nullptr && w->isClient && w->placementKnown ? &w->properties : nullptr;
+  const ModelState& m = parts_->model;
+  const TrackedWindow* w = m.find(window);
+  return w != nullptr && w->isClient() && w->placementKnown ? &m.state(*w).properties : nullptr;
 }
 
 std::optional<RootGeometry> DesktopModel::rootGeometry(xcb_window_t window) const {
   const ModelState& m = parts_->model;
   const TrackedWindow* client = m.find(window);
-  if (client == nullptr || !client->isClient) {
+  if (client == nullptr || !client->isClient()) {
     return std::nullopt;
   }
   RootGeometry g{

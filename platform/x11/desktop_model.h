@@ -81,6 +81,10 @@ class DesktopModel {
   // out; the model is then unusable.
   bool update(std::chrono::steady_clock::time_point now);
 
+  // True once the first read has read every window whole, with what the first slice reads again
+  // after the root's selection (FirstRead::followedFirst): at once for a whole first read.
+  bool firstReadDone() const;
+
   // The application whose windows the safety net reads again (the one last asked about).
   void follow(std::string_view className);
 
@@ -115,6 +119,8 @@ class DesktopModel {
 
  private:
   struct Parts;
+  bool startReading(Connection& connection, std::chrono::steady_clock::time_point now,
+                    FirstRead first);
   bool runBatches(std::optional<std::chrono::steady_clock::time_point> deferredUntil = {});
   bool pending() const;
 

@@ -148,7 +148,7 @@ Followers followers(const Options& options, const std::string& bundle) {
   Followers f;
   f.ours = {"ours", {options.follower.string()}, false, false};
   f.ours.command.insert(f.ours.command.end(), commandLine.begin(), commandLine.end());
-  f.probe = {"probe", {(options.tools / "tick-probe").string()}, false, false};
+  f.probe = {"probe", {(options.tools / "tick-probe").string()}, false, false, true};
   f.probe.command.insert(f.probe.command.end(), commandLine.begin(), commandLine.end());
   f.python = {"python",
               {"/usr/bin/python3", (options.tools / "peer_follower.py").string(), parent},
@@ -158,18 +158,24 @@ Followers followers(const Options& options, const std::string& bundle) {
   return f;
 }
 
-std::optional<double> probeRoundTrips(BenchmarkDesktop& desktop, const WakeFloor& floor,
-                                      const Follower& probe, bool moved, RunLimits limits,
-                                      double seconds) {
+// The probe's run: when the first read was done (from the probe's start) and the round trips of
+// a tick after it. What it read, and why, goes to standard error with the progress.
+void probe(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& probe,
+           RunLimits limits, double seconds, Case& c) {
   limits.seconds = seconds;
-  const auto run = runFollower(desktop, floor, probe, moved, limits);
+  const auto run = runFollower(desktop, floor, probe, c.moved, limits);
+  c.firstReadMs = run.firstReadMs;
   for (const auto& line : run.ending) {
+    std::cerr << "  probe: " << line << "\n";
     double value = 0;
     if (std::sscanf(line.c_str(), "round-trips-per-tick %lf", &value) == 1) {
-      return value;
+      c.roundTripsPerTick = value;
+    }
+    // The probe's own figure: its announcement waits for the tick after.
+    if (std::sscanf(line.c_str(), "first-read-done-ms %lf", &value) == 1) {
+      c.firstReadMs = value;
     }
   }
-  return std::nullopt;
 }
 
 void report(const std::string& follower, const Case& c) {
@@ -183,13 +189,15 @@ void report(const std::string& follower, const Case& c) {
 
 Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Followers& f,
                  const Options& options, int windows, bool moved) {
-  Case c{windows, moved, {}, std::nullopt};
+  Case c{windows, moved, {}, std::nullopt, std::nullopt};
   std::cerr << "benchmark: " << windows << " other windows, " << (moved ? "moved" : "quiet")
             << "\n";
-  c.runs["ours"] = runFollower(desktop, floor, f.ours, moved, options.limits);
+  // The probe first: ours is measured from after the first read it found.
+  probe(desktop, floor, f.probe, options.limits, options.probeSeconds, c);
+  RunLimits limits = options.limits;
+  limits.firstReadMs = c.firstReadMs;
+  c.runs["ours"] = runFollower(desktop, floor, f.ours, moved, limits);
   report("ours", c);
-  c.roundTripsPerTick =
-      probeRoundTrips(desktop, floor, f.probe, moved, options.limits, options.probeSeconds);
   if (windows <= options.peerWindows) {
     for (const auto* peer : {&f.python, &f.shell}) {
       c.runs[peer->name] = runFollower(desktop, floor, *peer, moved, options.limits);

@@ -21,6 +21,7 @@ constexpr auto tick = std::chrono::duration_cast<Clock::duration>(
 constexpr auto warmUp = 1s;
 // After the last move the Settings window goes home; this long is left for ours to say so.
 constexpr auto settleTime = 1s;
+constexpr const char* firstReadLine = "first-read-done";
 
 double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -46,12 +47,16 @@ class RunDriver {
   RunDriver(FollowedDesktop& desktop, test::ChildProcess& process)
       : desktop_(desktop), process_(process) {}
 
-  // What ends serve() before its deadline: nothing, a round mark, or a line that is not one.
-  enum class Stop { never, atMark, atLine };
+  // What ends serve() before its deadline: nothing, a round mark, an event line, or the
+  // announcement of the first read done (when it has come already, at once).
+  enum class Stop { never, atMark, atLine, atFirstRead };
 
   // Serves until `until`, or until what `stop` names comes first, then true.
   bool serve(Clock::time_point until, Stop stop) {
     for (;;) {
+      if (stop == Stop::atFirstRead && firstReadDone_) {
+        return true;
+      }
       const auto now = Clock::now();
       if (moving_ && now >= nextMove_) {
         move();
@@ -72,6 +77,10 @@ class RunDriver {
         if (stop == Stop::atMark) {
           return true;
         }
+        continue;
+      }
+      if (*line == firstReadLine) {
+        firstReadDone_ = Clock::now();
         continue;
       }
       lastLine_ = *line;
@@ -97,6 +106,7 @@ class RunDriver {
   }
 
   const std::string& lastLine() const { return lastLine_; }
+  std::optional<Clock::time_point> firstReadDone() const { return firstReadDone_; }
   const std::vector<double>& latenciesMs() const { return latenciesMs_; }
   int movesNotShown() const { return movesNotShown_; }
   void clearLatencies() {
@@ -126,6 +136,7 @@ class RunDriver {
   std::vector<double> latenciesMs_;
   int movesNotShown_ = 0;
   std::string lastLine_;
+  std::optional<Clock::time_point> firstReadDone_;
 };
 
 // What a follower has spent so far, the way it is measured.
@@ -190,9 +201,27 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   if (moveEveryTick) {
     driver.startMoving(firstEvent + tick / 2);
   }
-  driver.serve(firstEvent + warmUp, RunDriver::Stop::never);
+  // The stretch starts a warm-up after the first event and after the first read.
+  auto measureFrom = firstEvent + warmUp;
+  if (follower.announcesFirstRead) {
+    driver.serve(started + cap, RunDriver::Stop::atFirstRead);
+    if (const auto done = driver.firstReadDone()) {
+      figures.firstReadMs = milliseconds(*done - started);
+      measureFrom = std::max(measureFrom, *done + warmUp);
+    }
+  } else if (limits.firstReadMs) {
+    measureFrom = std::max(measureFrom,
+                           started +
+                               std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::milli>(*limits.firstReadMs)) +
+                               warmUp);
+  }
+  driver.serve(measureFrom, RunDriver::Stop::never);
   if (follower.peer && !driver.serve(Clock::now() + cap, RunDriver::Stop::atMark)) {
     throw std::runtime_error(follower.name + " stopped marking its rounds");
+  }
+  for (const double ms : driver.latenciesMs()) {
+    figures.worstMoveBeforeStretchMs = std::max(figures.worstMoveBeforeStretchMs, ms);
   }
   driver.clearLatencies();
 

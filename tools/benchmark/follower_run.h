@@ -4,6 +4,7 @@
 // timed to its first event, given a warm-up, then measured over a stretch of ticks while the
 // Settings window stays put or is moved once a tick, and ended.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Follower {
   //    children its shell waited for. Peers end on SIGTERM.
   bool peer = false;
   bool spawnsTools = false;
+  // It writes "first-read-done" among its lines once the model's first read is done (the
+  // probe build): the stretch starts after that.
+  bool announcesFirstRead = false;
 };
 
 struct RunLimits {
@@ -30,11 +34,15 @@ struct RunLimits {
   double minimumRounds = 20;   // a peer's stretch is drawn out until it has run this many
   double peerCapSeconds = 60;  // ... but no longer than this, nor its first round
   int cpu = -1;                // the CPU to pin to; -1 leaves it to the scheduler
+  // How long after the start the model's first read was done (as a probe run found it): the
+  // stretch starts no sooner than a warm-up after that.
+  std::optional<double> firstReadMs;
 };
 
 struct RunFigures {
   bool completed = false;  // it gave a first event within the cap
   double firstEventMs = 0;
+  std::optional<double> firstReadMs;  // when it announced its first read done
   double stretchSeconds = 0;
   double ticks = 0;  // ticks (rounds) in the stretch
   double cpuPerTickUs = 0;
@@ -42,6 +50,7 @@ struct RunFigures {
   double floorUs = 0;          // F over the same stretch
   double peakResidentKiB = 0;
   std::vector<double> moveLatenciesMs;  // move sent to the line that shows it
+  double worstMoveBeforeStretchMs = 0;  // the slowest move between the first event and the stretch
   int movesNotShown = 0;                // moves the next move overtook before a line showed them
   std::string lastLine;                 // the last event line
   bool endedWhenAsked = true;           // false: killed after a minute without ending

@@ -18,7 +18,11 @@ constexpr double quietTargetF = 2;
 constexpr double movedTargetF = 3;
 constexpr double residentTargetKiB = 4 * kibPerMib;
 constexpr int residentTargetWindows = 1000;
+constexpr double crowdedResidentTargetKiB = 8 * kibPerMib;  // at N = latencyTargetWindows
 constexpr int latencyTargetWindows = 20000;
+// At N = latencyTargetWindows ticks are quiet this soon after the first event.
+constexpr double quietWithinMs = 5000;
+constexpr double warmUpMs = 1000;
 constexpr double tickMs = WakeFloor::intervalSeconds * 1000;
 constexpr int ratioWindows = 100;
 
@@ -82,7 +86,19 @@ std::string moveShown(const RunFigures& run) {
   if (run.movesNotShown > 0) {
     text += " (" + std::to_string(run.movesNotShown) + " overtaken)";
   }
+  if (run.worstMoveBeforeStretchMs > 0) {
+    text += "; before the stretch, worst " + fixed(run.worstMoveBeforeStretchMs, 0);
+  }
   return text;
+}
+
+// How long after ours' first event the probe of the same case found the first read done.
+std::optional<double> firstReadAfterEventMs(const Case& c) {
+  const auto* ours = c.run("ours");
+  if (ours == nullptr || !c.firstReadMs) {
+    return std::nullopt;
+  }
+  return std::max(0.0, *c.firstReadMs - ours->firstEventMs);
 }
 
 std::vector<double> floors(const Results& results) {
@@ -133,7 +149,11 @@ void writeConditions(std::ostream& out, const Results& results) {
          "times its first event line from the start, gives it 1 s, then measures a stretch of "
          "at least "
       << fixed(c.seconds, 0)
-      << " s. Ours (settings-follower) ticks on the run loop's 0.3 s grid: ticks = stretch / "
+      << " s. Ours is given its 1 s after its model's first read is done, too (every window "
+         "read whole, and what came before the root's selection read again): a separate run "
+         "of the same follower with the backend's counters (`tick-probe`), run first in each "
+         "case, says when that was, and the table gives it (from the start). "
+         "Ours (settings-follower) ticks on the run loop's 0.3 s grid: ticks = stretch / "
          "0.3 s (where its ticks take longer than that, as a first event later than 0.3 s and "
          "overtaken moves show, its figures are per 0.3 s rather than per tick); CPU and "
          "wake-ups are its threads' from schedstat. The peers print a mark after "
@@ -145,8 +165,8 @@ void writeConditions(std::ostream& out, const Results& results) {
          "its CPU is the shell's and that of the tools it waited for, from "
          "`/proc/<pid>/stat` (10 ms clock ticks), and its peak memory is that of the largest "
          "of them. Peak memory is VmHWM from `/proc/<pid>/status` at the end of the stretch. "
-         "Round trips per tick come from a separate run of the same follower with a counter "
-         "of the backend's waits for the server (`tick-probe`). A move is shown when the "
+         "Round trips per tick come from the probe's run, over its ticks after the first read "
+         "was done, as a count of the backend's waits for the server. A move is shown when the "
          "follower writes its next line; \"overtaken\" counts moves the next move came "
          "before. The move is asked of openbox (`_NET_MOVERESIZE_WINDOW`). openbox handles its "
          "events one at a time against its whole queue: opened all at once, thousands of "
@@ -159,9 +179,9 @@ void writeConditions(std::ostream& out, const Results& results) {
 void writeOurs(std::ostream& out, const Results& results) {
   out << "## settings-follower\n\n"
       << "| other windows | case | CPU per tick (µs) | × F | wake-ups per tick | round trips "
-         "per tick | peak RSS (MiB) | first event (ms) | move shown after, median / worst "
-         "(ms) |\n"
-      << "|---:|:---|---:|---:|---:|---:|---:|---:|:---|\n";
+         "per tick | peak RSS (MiB) | first event (ms) | first read done (ms) | move shown "
+         "after, median / worst (ms) |\n"
+      << "|---:|:---|---:|---:|---:|---:|---:|---:|---:|:---|\n";
   for (const auto& c : results.cases) {
     const auto* ours = c.run("ours");
     if (ours == nullptr || busy(c)) {
@@ -171,7 +191,7 @@ void writeOurs(std::ostream& out, const Results& results) {
         << timesF(*ours) << " | " << figure(ours->wakeUpsPerTick) << " | "
         << (c.roundTripsPerTick ? fixed(*c.roundTripsPerTick, 2) : "?") << " | "
         << fixed(ours->peakResidentKiB / kibPerMib, 1) << " | " << figure(ours->firstEventMs)
-        << " | " << moveShown(*ours)
+        << " | " << (c.firstReadMs ? figure(*c.firstReadMs) : "?") << " | " << moveShown(*ours)
         << (ours->endedWhenAsked ? "" : "; killed: did not end within a minute of \"close\"")
         << " |\n";
   }
@@ -217,7 +237,8 @@ void writePeers(std::ostream& out, const Results& results) {
 void writeCpuTargets(std::ostream& out, const Results& results) {
   for (const auto& c : results.cases) {
     const auto* ours = c.run("ours");
-    if (ours == nullptr || busy(c) || c.windows > 5000 || ours->floorUs <= 0) {
+    // The moved case has a target up to 5000 windows; the quiet one at every N.
+    if (ours == nullptr || busy(c) || ours->floorUs <= 0 || (c.moved && c.windows > 5000)) {
       continue;
     }
     const double bound = c.moved ? movedTargetF : quietTargetF;
@@ -240,17 +261,33 @@ void writeOtherTargets(std::ostream& out, const Results& results) {
           << verdict(ours->peakResidentKiB <= residentTargetKiB) << " |\n";
     }
     if (c.windows == latencyTargetWindows && !c.moved) {
+      out << "| peak RSS at N = " << c.windows << ": at most 8 MiB | "
+          << fixed(ours->peakResidentKiB / kibPerMib, 2) << " MiB | "
+          << verdict(ours->peakResidentKiB <= crowdedResidentTargetKiB) << " |\n";
       out << "| first event at N = " << c.windows << ": within 300 ms | "
           << figure(ours->firstEventMs) << " ms | " << verdict(ours->firstEventMs <= tickMs)
           << " |\n";
+      // The stretch, measured against the CPU target above, starts a warm-up after the first
+      // read.
+      const auto readAfter = firstReadAfterEventMs(c);
+      out << "| quiet ticks from within " << fixed(quietWithinMs / 1000, 0)
+          << " s of the first event at N = " << c.windows
+          << ": the stretch starts a second after the first read | "
+          << (readAfter ? "first read done " + figure(*readAfter) + " ms after the first event"
+                        : std::string("first read not done"))
+          << " | " << verdict(readAfter && *readAfter + warmUpMs <= quietWithinMs) << " |\n";
     }
     if (c.windows == latencyTargetWindows && c.moved) {
       const auto worst =
           std::max_element(ours->moveLatenciesMs.begin(), ours->moveLatenciesMs.end());
+      const double worstMs = worst == ours->moveLatenciesMs.end()
+                                 ? 0
+                                 : std::max(*worst, ours->worstMoveBeforeStretchMs);
       const bool met =
-          worst != ours->moveLatenciesMs.end() && *worst <= tickMs && ours->movesNotShown == 0;
-      out << "| a move shown within one tick at N = " << c.windows << " | worst "
-          << (worst == ours->moveLatenciesMs.end() ? "?" : fixed(*worst, 0)) << " ms, "
+          worst != ours->moveLatenciesMs.end() && worstMs <= tickMs && ours->movesNotShown == 0;
+      out << "| a move shown within one tick at N = " << c.windows
+          << ", from the first move on | worst "
+          << (worst == ours->moveLatenciesMs.end() ? "?" : fixed(worstMs, 0)) << " ms, "
           << ours->movesNotShown << " overtaken | " << verdict(met) << " |\n";
     }
     if (c.windows == ratioWindows) {

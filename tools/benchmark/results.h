@@ -16,6 +16,7 @@ struct Case {
   bool moved = false;                       // the Settings window moved every tick
   std::map<std::string, RunFigures> runs;   // by follower name: "ours", "python", "shell"
   std::optional<double> roundTripsPerTick;  // ours, from the probe run
+  std::optional<double> firstReadMs;        // when its model's first read was done, the same
   // On the busy desktop: the property changes a second another client made on the other
   // windows, asked and achieved; -1 on the other cases.
   int floodPerSecond = -1;

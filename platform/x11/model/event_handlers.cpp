@@ -40,6 +40,7 @@ void handlePropertyNotify(ModelState& model, const xcb_generic_event_t& event) {
       const auto index = static_cast<std::size_t>(p.property);
       if (p.atom == e.atom && !before(sequenceOf(event), model.rootReadAt[index])) {
         model.rootStale[index] = true;
+        model.rootReason[index] = ReadReason::propertyNotify;
         // A list read in two parts starts again from its start.
         if (p.property == RootProperty::stackingList) {
           model.stackingList.tailFrom.reset();
@@ -49,25 +50,36 @@ void handlePropertyNotify(ModelState& model, const xcb_generic_event_t& event) {
     return;
   }
   TrackedWindow* w = model.find(e.window);
-  if (w == nullptr || !w->isClient) {
+  if (w == nullptr || !w->isClient()) {
     return;
   }
+  ClientState& client = model.state(*w);
   for (const ClientPropertyRead& p : model.properties.clientProperties()) {
     const auto index = static_cast<std::size_t>(p.property);
-    if (p.atom == e.atom && !before(sequenceOf(event), w->readAt[index])) {
-      w->stale[index] = true;
-      w->fullLength[index] = false;
+    if (p.atom == e.atom && !before(sequenceOf(event), client.readAt[index])) {
+      if (!client.stale[index]) {
+        client.propertyReason = ReadReason::propertyNotify;
+      }
+      client.stale[index] = true;
+      client.fullLength[index] = false;
       model.toReread.push(e.window, *w);
     }
   }
+}
+
+// The screens changed (the root's ConfigureNotify, or RandR's events, whose codes the server
+// gives out): the root's size and the monitors are read again.
+void handleScreenChange(ModelState& model) {
+  model.rootSizeStale = true;
+  model.monitorsStale = true;
+  model.screenReason = ReadReason::structure;
 }
 
 void handleConfigureNotify(ModelState& model, const xcb_generic_event_t& event) {
   const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
   if (model.isRoot(e.window)) {
     // The root's size changed, or (RandR 1.5) its monitors did: both are read again.
-    model.rootSizeStale = true;
-    model.monitorsStale = true;
+    handleScreenChange(model);
     return;
   }
   TrackedWindow* w = model.find(e.window);
@@ -144,21 +156,15 @@ void handleReparentNotify(ModelState& model, const xcb_generic_event_t& event) {
   if (model.isRoot(e.parent)) {
     return;
   }
-  if (!w->isClient && !w->selected) {
+  if (!w->isClient() && !w->selected) {
     // Moved off the root: the root no longer tells of it.
     w->selected = true;
-    model.toRead.push(e.window, *w);
+    model.queueRead(e.window, *w, ReadReason::structure);
   }
   TrackedWindow& parent = model.windows[e.parent];
   if (!parent.placementKnown) {
-    model.toRead.push(e.parent, parent);
+    model.queueRead(e.parent, parent, ReadReason::structure);
   }
-}
-
-// RandR's events come with codes the server gives out: both mean that the screens changed.
-void handleScreenChange(ModelState& model) {
-  model.rootSizeStale = true;
-  model.monitorsStale = true;
 }
 
 // One line a core event kind.

@@ -19,12 +19,14 @@ void FirstReadPlan::addLooks(ModelState& model, Batch& batch) {
       break;
     }
     const auto [id, w] = *next;
-    if (!w->isClient) {
+    if (!w->isClient()) {
       continue;
     }
     deferred_.push(id, *w);
+    ClientState& client = model.state(*w);
+    client.propertyReason = ReadReason::firstRead;
     for (const ClientProperty p : {ClientProperty::wmClass, ClientProperty::pid}) {
-      w->fullLength[static_cast<std::size_t>(p)] = false;
+      client.fullLength[static_cast<std::size_t>(p)] = false;
       readProperty(model, batch, id, *w, p);
     }
   }
@@ -39,21 +41,22 @@ void FirstReadPlan::readFollowedNow(ModelState& model) {
   // The processes of the followed application, whichever of their windows names them.
   std::unordered_set<std::uint32_t> processes;
   for (const xcb_window_t id : model.followedWindows) {
-    const TrackedWindow* w = model.find(id);
-    if (model.isFollowed(id) && w->properties.pid) {
-      processes.insert(*w->properties.pid);
+    if (model.isFollowed(id)) {
+      if (const auto& pid = model.state(*model.find(id)).properties.pid) {
+        processes.insert(*pid);
+      }
     }
   }
   for (const xcb_window_t id : deferred_.ids()) {
     TrackedWindow* w = model.find(id);
-    if (w == nullptr || !w->deferred) {
+    if (w == nullptr || !w->waits(TrackedWindow::deferred) || !w->isClient()) {
       continue;
     }
-    const ClientWindow& p = w->properties;
+    const ClientWindow& p = model.state(*w).properties;
     if ((!model.followed.empty() && p.className == model.followed) ||
         (p.pid && processes.count(*p.pid) != 0) || model.activeWindow == id) {
-      w->deferred = false;
-      model.toRead.push(id, *w);
+      w->queues &= static_cast<std::uint8_t>(~TrackedWindow::deferred);
+      model.queueRead(id, *w, model.changeReason());
     }
   }
 }
@@ -64,7 +67,7 @@ void FirstReadPlan::takeDeferred(ModelState& model) {
     if (!next) {
       break;
     }
-    model.toRead.push(next->first, *next->second);
+    model.queueRead(next->first, *next->second, ReadReason::slice);
   }
   // The queue of a crowded desktop is large: its memory goes back.
   deferred_.releaseIfEmpty();
@@ -88,16 +91,16 @@ std::optional<FirstReadPlan::Clock::time_point> FirstReadPlan::sliceDue(ModelSta
     // and the named ids that were no windows: one created before the root's selection came
     // with no CreateNotify.
     rereadAfterSelection_ = false;
-    model.markRootStale();
+    model.markRootStale(ReadReason::rereadAfterSelect);
     for (auto& [id, w] : model.windows) {
       if (w.placementKnown) {
-        model.toRead.push(id, w);
+        model.queueRead(id, w, ReadReason::rereadAfterSelect);
       }
     }
     for (const xcb_window_t id : model.vanishedClients) {
       TrackedWindow& w = model.windows[id];
-      w.isClient = true;
-      model.toRead.push(id, w);
+      model.makeClient(w);
+      model.queueRead(id, w, ReadReason::rereadAfterSelect);
     }
     model.vanishedClients.clear();
   }

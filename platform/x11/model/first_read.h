@@ -61,8 +61,8 @@ class FirstReadPlan {
  private:
   bool looking_ = false;
   bool rereadAfterSelection_ = false;  // the first slice reads again what was read before
-  WindowQueue looks_{&TrackedWindow::queuedForRead};
-  WindowQueue deferred_{&TrackedWindow::deferred};
+  WindowQueue looks_{TrackedWindow::toRead};
+  WindowQueue deferred_{TrackedWindow::deferred};
   Clock::time_point lastSlice_;
 };
 

@@ -78,14 +78,15 @@ void takePlacementReplies(ModelState& model, Batch& batch) {
     w->placedAt = r.sequence;
     w->placementKnown = true;
     if (!model.isRoot(tree->parent)) {
-      if (!w->isClient && !w->selected) {
+      const ReadReason why = w->readReason;
+      if (!w->isClient() && !w->selected) {
         // A frame that is not itself on the root: the root's events do not tell of it, its
         // own do. Selected, then read again.
         w->selected = true;
-        model.toRead.push(r.window, *w);
+        model.queueRead(r.window, *w, why);
       }
       if (model.find(tree->parent) == nullptr) {
-        model.toRead.push(tree->parent, model.windows[tree->parent]);
+        model.queueRead(tree->parent, model.windows[tree->parent], why);
       }
     }
   }
@@ -97,7 +98,7 @@ void takePropertyReplies(ModelState& model, Batch& batch) {
     const auto reply = takeReply(xcb_get_property_reply(c, r.cookie, nullptr));
     TrackedWindow* w = model.find(r.window);
     const auto index = static_cast<std::size_t>(r.property);
-    if (w != nullptr && w->isClient && w->readAt[index] == r.cookie.sequence) {
+    if (w != nullptr && w->isClient() && model.state(*w).readAt[index] == r.cookie.sequence) {
       const ClientPropertyRead& read = model.properties.of(r.property);
       read.update(model, r.window, *w, reply.get(),
                   !r.fullLength && cutShort(reply.get(), read.type));
@@ -121,14 +122,17 @@ void addRootReads(ModelState& model, Batch& batch) {
     const auto cookie = xcb_get_property_unchecked(c, 0, root, p.atom, p.type, offset, p.values);
     model.rootReadAt[index] = cookie.sequence;
     batch.root.push_back({p.property, cookie, offset != 0});
+    countX11Read(ReadKind::root, model.rootReason[index]);
   }
   if (model.monitorsStale) {
     model.monitorsStale = false;
     batch.monitors.emplace(*model.connection);
+    countX11Read(ReadKind::root, model.screenReason);
   }
   if (model.rootSizeStale) {
     model.rootSizeStale = false;
     batch.rootGeometry = xcb_get_geometry_unchecked(c, root);
+    countX11Read(ReadKind::root, model.screenReason);
   }
 }
 
@@ -141,8 +145,8 @@ void addWindowReads(ModelState& model, Batch& batch) {
     }
     const auto [id, w] = *next;
     std::uint32_t sequence = 0;
-    if (w->isClient || w->selected) {
-      const std::uint32_t mask = w->isClient ? clientEvents : frameEvents;
+    if (w->isClient() || w->selected) {
+      const std::uint32_t mask = w->isClient() ? clientEvents : frameEvents;
       sequence = xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask).sequence;
       w->selected = true;
     }
@@ -150,9 +154,12 @@ void addWindowReads(ModelState& model, Batch& batch) {
     batch.placements.push_back({id, sequence != 0 ? sequence : geometry.sequence, geometry,
                                 xcb_get_window_attributes_unchecked(c, id),
                                 xcb_query_tree_unchecked(c, id)});
-    if (w->isClient) {
-      w->stale.fill(true);
-      w->fullLength.fill(false);
+    countX11Read(ReadKind::window, w->readReason);
+    if (w->isClient()) {
+      ClientState& client = model.state(*w);
+      client.stale.fill(true);
+      client.fullLength.fill(false);
+      client.propertyReason = w->readReason;
       model.toReread.push(id, *w);
     }
   }
@@ -167,15 +174,16 @@ void addPropertyRereads(ModelState& model, Batch& batch) {
       break;
     }
     const auto [id, w] = *next;
-    if (!w->isClient) {
+    if (!w->isClient()) {
       continue;
     }
+    const ClientState& client = model.state(*w);
     bool left = false;
     for (std::size_t index = 0; index < clientPropertyCount; ++index) {
-      if (!w->stale[index]) {
+      if (!client.stale[index]) {
         continue;
       }
-      const bool fullLength = w->fullLength[index];
+      const bool fullLength = client.fullLength[index];
       if (fullLength && fullLengthReads == fullLengthReadsPerBatch) {
         left = true;
         continue;
@@ -196,12 +204,14 @@ void readProperty(ModelState& model, Batch& batch, xcb_window_t id, TrackedWindo
                   ClientProperty property) {
   const ClientPropertyRead& read = model.properties.of(property);
   const auto index = static_cast<std::size_t>(property);
-  const bool fullLength = window.fullLength[index];
+  ClientState& client = model.state(window);
+  const bool fullLength = client.fullLength[index];
   const std::uint32_t values = fullLength ? maxPropertyBytes / 4 : read.firstValues;
   const auto cookie =
       xcb_get_property_unchecked(model.connection->get(), 0, id, read.atom, read.type, 0, values);
-  window.stale[index] = false;
-  window.readAt[index] = cookie.sequence;
+  client.stale[index] = false;
+  client.readAt[index] = cookie.sequence;
+  countX11Read(ReadKind::property, client.propertyReason);
   batch.properties.push_back({id, cookie, property, fullLength});
 }
 

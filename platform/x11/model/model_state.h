@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "platform/x11/desktop_model.h"
 #include "platform/x11/model_changes.h"
 #include "platform/x11/properties/property_table.h"
+#include "platform/x11/read_counter.h"
 
 namespace sf::platform::x11 {
 
@@ -37,22 +39,38 @@ struct Placement {
   friend bool operator==(const Placement&, const Placement&) = default;
 };
 
-// A window the model keeps: a client (named by the root's lists or its active window), or a
-// window around one (a window manager's frame), up to the root.
-struct TrackedWindow {
-  Placement placement;
-  std::uint32_t placedAt = 0;  // sequence of the read the placement came from
-  bool placementKnown = false;
-  bool selected = false;  // selected for its own structure events
-  bool isClient = false;
+// What the model keeps of a client beyond its placement.
+struct ClientState {
   ClientWindow properties;
   std::array<std::uint32_t, clientPropertyCount> readAt{};  // sequence of each property's read
   std::array<bool, clientPropertyCount> stale{};            // to be read again
   std::array<bool, clientPropertyCount> fullLength{};       // to be read at full length
-  // The queues the window waits in (see WindowQueue).
-  bool queuedForRead = false;    // to be selected and read whole: new, or read again
-  bool queuedForReread = false;  // a client with stale properties
-  bool deferred = false;         // a client whose whole read the first read put off
+  ReadReason propertyReason = ReadReason::firstRead;        // why the stale ones are (counted)
+};
+
+// A window the model keeps: a client (named by the root's lists or its active window), or a
+// window around one (a window manager's frame), up to the root. A crowded desktop has a frame
+// around each client, so a window is kept small (28 bytes): what only a client has is kept
+// apart (ModelState::clientStates).
+struct TrackedWindow {
+  static constexpr std::uint32_t noClient = UINT32_MAX;
+  // The queues a window waits in (see WindowQueue), one bit each.
+  enum Queue : std::uint8_t {
+    toRead = 1,    // to be selected and read whole: new, or read again
+    toReread = 2,  // a client with stale properties
+    deferred = 4,  // a client whose whole read the first read put off
+  };
+
+  Placement placement;
+  std::uint32_t placedAt = 0;       // sequence of the read the placement came from
+  std::uint32_t client = noClient;  // its place in ModelState::clientStates, while a client
+  bool placementKnown = false;
+  bool selected = false;  // selected for its own structure events
+  std::uint8_t queues = 0;
+  ReadReason readReason = ReadReason::firstRead;  // why it is to be read (counted)
+
+  bool isClient() const { return client != noClient; }
+  bool waits(Queue queue) const { return (queues & queue) != 0; }
 };
 
 using WindowMap = std::unordered_map<xcb_window_t, TrackedWindow>;
@@ -61,19 +79,19 @@ using WindowMap = std::unordered_map<xcb_window_t, TrackedWindow>;
 inline constexpr int maxWindowDepth = 32;
 
 // Windows waiting for one kind of work, the last queued first, each once while it waits: the
-// window's own flag says that it waits, so one that went away, or whose work was done another
+// window's own bit says that it waits, so one that went away, or whose work was done another
 // way meanwhile, is passed over when its turn comes.
 class WindowQueue {
  public:
-  explicit WindowQueue(bool TrackedWindow::*waiting) : waiting_(waiting) {}
+  explicit WindowQueue(TrackedWindow::Queue queue) : queue_(queue) {}
 
   void push(xcb_window_t id, TrackedWindow& window) {
-    if (!(window.*waiting_)) {
-      window.*waiting_ = true;
+    if (!window.waits(queue_)) {
+      window.queues |= queue_;
       ids_.push_back(id);
     }
   }
-  // The next window still waiting, its flag cleared; nothing when none is left.
+  // The next window still waiting, its bit cleared; nothing when none is left.
   std::optional<std::pair<xcb_window_t, TrackedWindow*>> pop(WindowMap& windows);
   // True when nothing is queued (a window that no longer waits may still be).
   bool empty() const { return ids_.empty(); }
@@ -81,11 +99,11 @@ class WindowQueue {
   const std::vector<xcb_window_t>& ids() const { return ids_; }
   // Gives the memory of a long queue back once it is empty.
   void releaseIfEmpty();
-  // Moves every window of another queue over the same flag here, still waiting.
+  // Moves every window of another queue of the same bit here, still waiting.
   void takeAll(WindowQueue& other);
 
  private:
-  bool TrackedWindow::*waiting_;
+  TrackedWindow::Queue queue_;
   std::vector<xcb_window_t> ids_;
 };
 
@@ -113,10 +131,18 @@ struct ModelState {
   std::array<bool, rootPropertyCount> rootStale{};
   bool monitorsStale = false;
   bool rootSizeStale = false;
+  // Why each is to be read (counted): the root's properties, then its size and monitors.
+  std::array<ReadReason, rootPropertyCount> rootReason{};
+  ReadReason screenReason = ReadReason::firstRead;
 
   WindowMap windows;
-  WindowQueue toRead{&TrackedWindow::queuedForRead};
-  WindowQueue toReread{&TrackedWindow::queuedForReread};
+  // The clients' states, at places that stay while it grows; those of windows that are no
+  // longer clients are free for the next.
+  std::deque<ClientState> clientStates;
+  std::vector<std::uint32_t> freeClientStates;
+  WindowQueue toRead{TrackedWindow::toRead};
+  WindowQueue toReread{TrackedWindow::toReread};
+  bool starting = false;  // in the first read that start() makes
 
   // Window membership (see window_membership.h).
   bool structureChanged = false;  // windows came or went: look for ones no longer needed
@@ -138,11 +164,25 @@ struct ModelState {
 
   TrackedWindow* find(xcb_window_t window);
   const TrackedWindow* find(xcb_window_t window) const;
+  // What a client has beyond its placement; `window` must be a client.
+  ClientState& state(const TrackedWindow& window) { return clientStates[window.client]; }
+  const ClientState& state(const TrackedWindow& window) const {
+    return clientStates[window.client];
+  }
+  // Makes a window a client, with nothing known of it yet, or no longer one.
+  void makeClient(TrackedWindow& window);
+  void unmakeClient(TrackedWindow& window);
+  // Queues a window for its whole read, for this reason.
+  void queueRead(xcb_window_t id, TrackedWindow& window, ReadReason why);
+  // Why what changed is read: a change during start() is part of the first read.
+  ReadReason changeReason() const {
+    return starting ? ReadReason::firstRead : ReadReason::structure;
+  }
   bool isRoot(xcb_window_t window) const { return window == connection->root(); }
   // A client of the followed class.
   bool isFollowed(xcb_window_t window) const;
   // The root's properties, its size and the monitors, all to be read again.
-  void markRootStale();
+  void markRootStale(ReadReason why);
   bool rootPropertyStale() const;
 };
 

@@ -18,8 +18,8 @@ void listsChanged(ModelState& model, WindowQueue& newClients) {
   named.erase(XCB_NONE);
   named.erase(model.connection->root());
   for (auto& [id, w] : model.windows) {
-    if (w.isClient && named.count(id) == 0) {
-      w.isClient = false;
+    if (w.isClient() && named.count(id) == 0) {
+      model.unmakeClient(w);
       model.structureChanged = true;
       model.changes.windowsChanged();
     }
@@ -31,9 +31,12 @@ void listsChanged(ModelState& model, WindowQueue& newClients) {
       continue;
     }
     TrackedWindow& w = model.windows[id];
-    if (!w.isClient) {
+    if (!w.isClient()) {
       // New, or known so far only as a window around a client: read as a client.
-      w.isClient = true;
+      model.makeClient(w);
+      if (!w.waits(TrackedWindow::toRead)) {
+        w.readReason = model.changeReason();
+      }
       newClients.push(id, w);
       model.changes.windowsChanged();
     }
@@ -44,7 +47,7 @@ void collectUnused(ModelState& model) {
   model.structureChanged = false;
   std::unordered_set<xcb_window_t> needed;
   for (const auto& [id, w] : model.windows) {
-    if (w.isClient) {
+    if (w.isClient()) {
       // Each window once: a walk that reaches one already needed has been out from there.
       walkOut(model, id, [&needed](xcb_window_t at, const TrackedWindow& around) {
         return needed.insert(at).second && around.placementKnown;
@@ -53,7 +56,8 @@ void collectUnused(ModelState& model) {
   }
   for (auto it = model.windows.begin(); it != model.windows.end();) {
     // A window waiting for its first read is kept: it was asked for.
-    if (needed.count(it->first) != 0 || (it->second.queuedForRead && !it->second.placementKnown)) {
+    if (needed.count(it->first) != 0 ||
+        (it->second.waits(TrackedWindow::toRead) && !it->second.placementKnown)) {
       ++it;
       continue;
     }
@@ -64,6 +68,7 @@ void collectUnused(ModelState& model) {
       xcb_change_window_attributes(model.connection->get(), it->first, XCB_CW_EVENT_MASK, &none);
       model.unflushed = true;
     }
+    model.unmakeClient(it->second);
     it = model.windows.erase(it);
     model.changes.windowsChanged();
   }
@@ -74,9 +79,10 @@ void forget(ModelState& model, xcb_window_t window) {
   if (at == model.windows.end()) {
     return;
   }
-  if (at->second.isClient) {
+  if (at->second.isClient()) {
     // Still named by the lists, most likely.
     model.vanishedClients.insert(window);
+    model.unmakeClient(at->second);
   }
   model.windows.erase(at);
   model.structureChanged = true;
@@ -85,7 +91,7 @@ void forget(ModelState& model, xcb_window_t window) {
 
 void createdAgain(ModelState& model, xcb_window_t window, std::uint32_t sequence) {
   if (const TrackedWindow* w = model.find(window); w != nullptr) {
-    if (!w->isClient || w->queuedForRead || before(sequence, w->placedAt)) {
+    if (!w->isClient() || w->waits(TrackedWindow::toRead) || before(sequence, w->placedAt)) {
       return;
     }
     // Created after the read of what was known under its id, so that window is gone.
@@ -95,8 +101,8 @@ void createdAgain(ModelState& model, xcb_window_t window, std::uint32_t sequence
     return;  // a window no list names, or one read since
   }
   TrackedWindow& created = model.windows[window];
-  created.isClient = true;
-  model.toRead.push(window, created);
+  model.makeClient(created);
+  model.queueRead(window, created, ReadReason::structure);
   model.changes.windowsChanged();
 }
 

@@ -106,16 +106,7 @@ std::vector<xcb_window_t> decodeWindowList(const xcb_get_property_reply_t* reply
 }
 
 bool sameWindowList(const xcb_get_property_reply_t* reply, const std::vector<xcb_window_t>& list) {
-  const Values32 values = values32(reply, XCB_ATOM_WINDOW);
-  if (values.size() != list.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (values[i] != list[i]) {
-      return false;
-    }
-  }
-  return true;
+  return values32(reply, XCB_ATOM_WINDOW).equals(list.data(), list.size());
 }
 
 std::optional<xcb_window_t> decodeWindow(const xcb_get_property_reply_t* reply) {

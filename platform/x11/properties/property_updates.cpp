@@ -14,8 +14,9 @@ namespace {
 void readAtFullLength(ModelState& model, xcb_window_t id, TrackedWindow& window,
                       ClientProperty property) {
   const auto index = static_cast<std::size_t>(property);
-  window.fullLength[index] = true;
-  window.stale[index] = true;
+  ClientState& client = model.state(window);
+  client.fullLength[index] = true;
+  client.stale[index] = true;
   model.toReread.push(id, window);
 }
 
@@ -75,7 +76,7 @@ void updateClassName(ModelState& model, xcb_window_t id, TrackedWindow& window,
     readAtFullLength(model, id, window, ClientProperty::wmClass);
     return;
   }
-  std::optional<std::string>& className = window.properties.className;
+  std::optional<std::string>& className = model.state(window).properties.className;
   const bool wasFollowed = className == model.followed;
   if (*name ? className != **name : className.has_value()) {
     className.reset();
@@ -94,8 +95,9 @@ void updateClassName(ModelState& model, xcb_window_t id, TrackedWindow& window,
 void updatePid(ModelState& model, xcb_window_t /*id*/, TrackedWindow& window,
                const xcb_get_property_reply_t* reply, bool /*cut*/) {
   const auto pid = decodePid(reply);
-  model.followedChanged = model.followedChanged || pid != window.properties.pid;
-  set(model, window.properties.pid, pid);
+  ClientWindow& properties = model.state(window).properties;
+  model.followedChanged = model.followedChanged || pid != properties.pid;
+  set(model, properties.pid, pid);
 }
 
 void updateWindowType(ModelState& model, xcb_window_t id, TrackedWindow& window,
@@ -105,7 +107,7 @@ void updateWindowType(ModelState& model, xcb_window_t id, TrackedWindow& window,
     readAtFullLength(model, id, window, ClientProperty::type);
     return;
   }
-  set(model, window.properties.typeLayer, *layer);
+  set(model, model.state(window).properties.typeLayer, *layer);
 }
 
 void updateWindowState(ModelState& model, xcb_window_t id, TrackedWindow& window,
@@ -115,15 +117,17 @@ void updateWindowState(ModelState& model, xcb_window_t id, TrackedWindow& window
     readAtFullLength(model, id, window, ClientProperty::state);
     return;
   }
-  set(model, window.properties.hidden, state->hidden);
-  set(model, window.properties.above, state->above);
+  ClientWindow& properties = model.state(window).properties;
+  set(model, properties.hidden, state->hidden);
+  set(model, properties.above, state->above);
 }
 
 void updateFrameExtents(ModelState& model, xcb_window_t id, TrackedWindow& window,
                         const xcb_get_property_reply_t* reply, bool /*cut*/) {
   const auto extents = decodeFrameExtents(reply);
-  if (extents != window.properties.extents) {
-    window.properties.extents = extents;
+  ClientWindow& properties = model.state(window).properties;
+  if (extents != properties.extents) {
+    properties.extents = extents;
     model.changes.placed(id);
   }
 }

@@ -30,6 +30,11 @@ class Values32 {
     std::memcpy(&value, bytes_.data() + 4 * i, sizeof value);
     return value;
   }
+  // True when the values are these, in this order: one comparison of the bytes, as the values
+  // come in this process's byte order.
+  bool equals(const std::uint32_t* values, std::size_t count) const {
+    return count == size() && (count == 0 || std::memcmp(bytes_.data(), values, 4 * count) == 0);
+  }
   bool contains(std::uint32_t value) const {
     for (std::size_t i = 0; i < size(); ++i) {
       if ((*this)[i] == value) {

@@ -20,6 +20,7 @@
 #include "platform/x11/desktop_model.h"
 #include "platform/x11/model/first_read.h"
 #include "platform/x11/model/safety_net.h"
+#include "platform/x11/read_counter.h"
 #include "platform/x11/round_trip_counter.h"
 #include "platform/x11/screens.h"
 #include "platform/x11/window_list.h"
@@ -361,6 +362,7 @@ TEST(X11DesktopModel, AQuietTickSendsNoRequestWhateverTheNumberOfWindows) {
     }
     const auto frozen = Clock::now();
     Model m(frozen);
+    EXPECT_TRUE(m.model.firstReadDone());
     ASSERT_TRUE(settled(m.model, frozen));
     EXPECT_EQ(askAsATick(m.model), static_cast<std::size_t>(1 + c.others));
 
@@ -591,7 +593,9 @@ TEST(X11DesktopModel, ACrowdedFirstReadAnswersForTheFollowedApplicationFirstThen
   ASSERT_TRUE(connection->usable());
   x11::DesktopModel model;
   model.follow(settingsClass);
+  const auto slicedBefore = x11::x11Reads(x11::ReadKind::window, x11::ReadReason::slice);
   ASSERT_TRUE(model.start(*connection, now, x11::DesktopModel::FirstRead::followedFirst));
+  EXPECT_FALSE(model.firstReadDone());
 
   // At once: what the follower asks about Settings and the frontmost application, as a whole
   // read answers it, from the windows of Settings' process and the active one alone.
@@ -641,6 +645,11 @@ TEST(X11DesktopModel, ACrowdedFirstReadAnswersForTheFollowedApplicationFirstThen
   EXPECT_TRUE(same) << "kept " << kept.windows.size() << " windows, a fresh read "
                     << fresh.windows.size();
   EXPECT_EQ(fresh.windows.size(), listed.windows.size() - going.size());
+  // Every window but the three read first came in a slice (one going meanwhile may have been
+  // read before it went).
+  EXPECT_TRUE(model.firstReadDone());
+  EXPECT_GE(x11::x11Reads(x11::ReadKind::window, x11::ReadReason::slice) - slicedBefore,
+            fresh.windows.size() - 3);
 }
 
 }  // namespace
