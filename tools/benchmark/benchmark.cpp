@@ -211,7 +211,7 @@ Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follow
 // other windows at `perSecond`.
 Case measureBusyCase(BusyDesktop& desktop, const WakeFloor& floor, const Followers& f,
                      const Options& options, int perSecond) {
-  Case c{options.busyWindows, true, {}, std::nullopt};
+  Case c{options.busyWindows, true, {}, std::nullopt, std::nullopt};
   std::cerr << "benchmark: busy desktop, " << perSecond << " property changes a second\n";
   const PropertyFlood flood(desktop.session().display(), desktop.others(), perSecond);
   c.runs["ours"] = runFollower(desktop, floor, f.ours, true, options.limits);

@@ -109,9 +109,11 @@ class RunDriver {
   std::optional<Clock::time_point> firstReadDone() const { return firstReadDone_; }
   const std::vector<double>& latenciesMs() const { return latenciesMs_; }
   int movesNotShown() const { return movesNotShown_; }
+  double worstMoveDelayMs() const { return worstMoveDelayMs_; }
   void clearLatencies() {
     latenciesMs_.clear();
     movesNotShown_ = 0;
+    worstMoveDelayMs_ = 0;
   }
 
  private:
@@ -122,6 +124,9 @@ class RunDriver {
     shifted_ = !shifted_;
     desktop_.moveSettings(shifted_);
     moveSent_ = Clock::now();
+    // A server busy with other clients takes the move late: past half a tick it falls after
+    // the tick it was meant for, and the next move may overtake it whatever the follower does.
+    worstMoveDelayMs_ = std::max(worstMoveDelayMs_, milliseconds(moveSent_ - nextMove_));
     moveShowing_ = true;
     nextMove_ += tick;
   }
@@ -135,6 +140,7 @@ class RunDriver {
   Clock::time_point moveSent_;
   std::vector<double> latenciesMs_;
   int movesNotShown_ = 0;
+  double worstMoveDelayMs_ = 0;  // from when a move was due to when the server had taken it
   std::string lastLine_;
   std::optional<Clock::time_point> firstReadDone_;
 };
@@ -261,6 +267,7 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   }
   figures.moveLatenciesMs = driver.latenciesMs();
   figures.movesNotShown = driver.movesNotShown();
+  figures.worstMoveDelayMs = driver.worstMoveDelayMs();
 
   driver.stopMoving();
   desktop.settleSettings();

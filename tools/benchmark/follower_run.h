@@ -52,6 +52,7 @@ struct RunFigures {
   std::vector<double> moveLatenciesMs;  // move sent to the line that shows it
   double worstMoveBeforeStretchMs = 0;  // the slowest move between the first event and the stretch
   int movesNotShown = 0;                // moves the next move overtook before a line showed them
+  double worstMoveDelayMs = 0;          // the latest a move was taken by the server
   std::string lastLine;                 // the last event line
   bool endedWhenAsked = true;           // false: killed after a minute without ending
   std::vector<std::string> ending;      // lines written after the follower was asked to end

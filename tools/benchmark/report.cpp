@@ -334,16 +334,21 @@ void writeBusy(std::ostream& out, const Results& results) {
              "each change is an event it reads. No window manager, because openbox selects the "
              "same changes and falls behind such a flood (at 30,000 a second the moves asked of "
              "it never happened): the Settings window is moved directly, 40 pixels every tick, "
-             "as in the moved case above.\n\n"
+             "as in the moved case above. "
+             "\"Move taken late by\" is how long after its time the server had taken the move "
+             "(the benchmark waits for that): a move taken more than half a tick late falls after "
+             "the tick it was meant for, and the next move can overtake it whatever the "
+             "follower does.\n\n"
           << "| changes a second, asked | achieved | CPU per tick (µs) | × F | share of a core | "
-             "wake-ups per tick | move shown after, median / worst (ms) |\n"
-          << "|---:|---:|---:|---:|---:|---:|:---|\n";
+             "wake-ups per tick | move shown after, median / worst (ms) | move taken late by, "
+             "worst (ms) |\n"
+          << "|---:|---:|---:|---:|---:|---:|:---|---:|\n";
       any = true;
     }
     out << "| " << c.floodPerSecond << " | " << fixed(c.floodAchieved, 0) << " | "
         << figure(ours->cpuPerTickUs) << " | " << timesF(*ours) << " | "
         << fixed(shareOfACore(*ours), 2) << " % | " << figure(ours->wakeUpsPerTick) << " | "
-        << moveShown(*ours) << " |\n";
+        << moveShown(*ours) << " | " << fixed(ours->worstMoveDelayMs, 0) << " |\n";
   }
   if (any) {
     out << "\n";
