@@ -6,12 +6,6 @@
 
 namespace sf::platform::x11 {
 
-namespace {
-
-constexpr std::size_t propertyReadsPerBatch = 512;
-
-}  // namespace
-
 void FirstReadPlan::addLooks(ModelState& model, Batch& batch) {
   while (batch.properties.size() + 2 <= propertyReadsPerBatch) {
     const auto next = looks_.pop(model.windows);

@@ -15,7 +15,6 @@ constexpr std::uint32_t clientEvents =
 constexpr std::uint32_t frameEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 constexpr std::size_t fullLengthReadsPerBatch = 4;  // so at most 4 MiB of them at once
-constexpr std::size_t propertyReadsPerBatch = 512;
 
 void takeRootReplies(ModelState& model, Batch& batch) {
   xcb_connection_t* c = model.connection->get();

@@ -23,6 +23,8 @@ namespace sf::platform::x11 {
 // the most clients taken at once): the first read of a crowded desktop holds the replies of one
 // batch at a time, not of every window.
 inline constexpr std::size_t windowsPerBatch = 128;
+// The most client properties asked for in one batch.
+inline constexpr std::size_t propertyReadsPerBatch = 512;
 
 // The requests of one batch, with what each reply is for.
 struct Batch {
