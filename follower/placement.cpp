@@ -29,34 +29,28 @@ double overlapArea(const Rect& a, const Rect& b) {
   return overlap ? overlap->width * overlap->height : 0;
 }
 
-platform::Screen chooseScreen(const Rect& window, platform::Desktop& desktop,
-                              const platform::Screen& primary) {
-  const auto screens = desktop.screens();
-  if (screens.empty()) {
-    return primary;
-  }
+const platform::Screen& chooseScreen(const Rect& window,
+                                     std::span<const platform::Screen> screens) {
   const platform::Screen* best = &screens.front();
-  for (auto screen = screens.begin() + 1; screen != screens.end(); ++screen) {
-    if (overlapArea(screen->frame, window) > overlapArea(best->frame, window)) {
-      best = &*screen;
+  for (const platform::Screen& screen : screens.subspan(1)) {
+    if (overlapArea(screen.frame, window) > overlapArea(best->frame, window)) {
+      best = &screen;
     }
   }
   return *best;
 }
 
-std::optional<PanelPosition> placePanel(const Rect& bounds, platform::Desktop& desktop,
-                                        bool& sawSettings) {
-  const auto screens = desktop.screens();
+std::optional<PanelPosition> placePanel(const Rect& bounds,
+                                        std::span<const platform::Screen> screens) {
   if (screens.empty()) {
     return std::nullopt;
   }
   const platform::Screen& primary = screens.front();
-  sawSettings = true;
 
   // The primary screen's top edge in bottom-left space, where top-left y is 0.
   const double primaryTop = primary.frame.maxY();
   const Rect window{bounds.minX(), primaryTop - bounds.maxY(), bounds.width, bounds.height};
-  const Rect visible = chooseScreen(window, desktop, primary).visibleFrame;
+  const Rect visible = chooseScreen(window, screens).visibleFrame;
 
   // The panel's left edge: right edges aligned, then inside the visible frame. The right
   // limit is applied last and so wins on a visible frame narrower than the panel.

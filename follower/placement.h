@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "platform/rect.h"
 #include "platform/services.h"
@@ -15,20 +16,17 @@ struct PanelPosition {
   friend bool operator==(const PanelPosition&, const PanelPosition&) = default;
 };
 
-// Where the panel goes for a Settings window with these bounds (top-left space): 8 points
-// below it, right edges aligned, pushed back inside the visible frame of the screen that
-// shows most of the window at the left, the right and the bottom. Nothing when there is
-// no screen, or when the result cannot be written as integers (non-finite or out of
-// range). Sets `sawSettings` as soon as a screen is known, before any coordinate is
-// computed.
-std::optional<PanelPosition> placePanel(const Rect& bounds, platform::Desktop& desktop,
-                                        bool& sawSettings);
+// Where the panel goes for a Settings window with these bounds (top-left space) on these
+// screens (the primary one first): 8 points below it, right edges aligned, pushed back inside
+// the visible frame of the screen that shows most of the window at the left, the right and
+// the bottom. Nothing when there is no screen, or when the result cannot be written as
+// integers (non-finite or out of range).
+std::optional<PanelPosition> placePanel(const Rect& bounds,
+                                        std::span<const platform::Screen> screens);
 
 // The screen whose frame overlaps `window` (bottom-left space) most; ties and windows on no
-// screen keep the earliest. Reads the screen list afresh; `primary` stands in when it is
-// empty now.
-platform::Screen chooseScreen(const Rect& window, platform::Desktop& desktop,
-                              const platform::Screen& primary);
+// screen keep the earliest. `screens` is not empty.
+const platform::Screen& chooseScreen(const Rect& window, std::span<const platform::Screen> screens);
 
 // Width times height of the overlap of two rectangles; 0 when they do not overlap.
 double overlapArea(const Rect& a, const Rect& b);

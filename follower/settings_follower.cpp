@@ -7,7 +7,7 @@ SettingsFollower::SettingsFollower(platform::Application& application,
     : application_(application), state_{parentPID, application.system().now(), false} {}
 
 void SettingsFollower::startFollowing() {
-  timer_ = application_.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
+  application_.scheduleRepeatingTimer(tickInterval, [weak = weak_from_this()] {
     if (const auto self = weak.lock()) {
       self->update();
     }

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "follower/event.h"
 #include "follower/tick_decision.h"
@@ -16,18 +15,12 @@ namespace sf {
 class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
  public:
   static constexpr double tickInterval = 0.3;
-  static constexpr double maxLifetime = 300;
-  static constexpr double settingsGracePeriod = 10;
-  static constexpr std::string_view settingsBundleIdentifier = "com.apple.systempreferences";
 
   SettingsFollower(platform::Application& application, platform::ProcessId parentPID);
 
   // Schedules the tick timer, writes "ready" and runs the first tick at once. Called once;
   // the follower must be owned by a shared_ptr, which the timer watches weakly.
   void startFollowing();
-
-  bool hasSeenSettings() const { return state_.sawSettings; }
-  const std::string& lastEventText() const { return lastEvent_; }
 
  private:
   // One tick: liveness, lifetime, Settings' presence, the frontmost gate, then the window
@@ -39,7 +32,6 @@ class SettingsFollower : public std::enable_shared_from_this<SettingsFollower> {
 
   platform::Application& application_;
   TickState state_;
-  std::shared_ptr<platform::Timer> timer_;
   std::string lastEvent_;
 };
 

@@ -1,7 +1,6 @@
 #include "follower/tick_decision.h"
 
 #include "follower/placement.h"
-#include "follower/settings_follower.h"
 #include "follower/window_search.h"
 
 namespace sf {
@@ -23,7 +22,12 @@ TickDecision followWindow(platform::Desktop& desktop, platform::ProcessId settin
   if (!bounds) {
     return hiddenBy(TickCheck::noSettingsWindow);
   }
-  const auto position = placePanel(*bounds, desktop, state.sawSettings);
+  const auto screens = desktop.screens();
+  if (screens.empty()) {
+    return {TickCheck::notPlaceable, Event::hidden(), false, bounds};
+  }
+  state.sawSettings = true;
+  const auto position = placePanel(*bounds, screens);
   if (!position) {
     return {TickCheck::notPlaceable, Event::hidden(), false, bounds};
   }
@@ -57,15 +61,14 @@ TickDecision decideTick(platform::System& system, platform::Desktop& desktop, Ti
     return endedBy(TickCheck::parentGone);
   }
   // Written so that an elapsed time that is not a number ends the process too.
-  if (!(system.now() - state.start < SettingsFollower::maxLifetime)) {
+  if (!(system.now() - state.start < maxLifetime)) {
     return endedBy(TickCheck::lifetimeOver);
   }
 
-  const auto settings = desktop.runningApplications(SettingsFollower::settingsBundleIdentifier);
+  const auto settings = desktop.runningApplications(settingsBundleIdentifier);
   if (settings.empty() || settings.front().isTerminated) {
     TickDecision decision = hiddenBy(TickCheck::settingsNotRunning);
-    decision.terminate =
-        state.sawSettings || system.now() - state.start > SettingsFollower::settingsGracePeriod;
+    decision.terminate = state.sawSettings || system.now() - state.start > settingsGracePeriod;
     return decision;
   }
   const platform::ProcessId settingsPID = settings.front().processIdentifier;

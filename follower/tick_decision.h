@@ -9,6 +9,13 @@
 
 namespace sf {
 
+// The application followed, and the decision's two spans of time since following started, in
+// seconds: after the first the process ends at the next tick, and after the second it ends
+// at the first tick that finds Settings not running even when Settings was never followed.
+inline constexpr std::string_view settingsBundleIdentifier = "com.apple.systempreferences";
+inline constexpr double maxLifetime = 300;
+inline constexpr double settingsGracePeriod = 10;
+
 // The check of a tick that settled its outcome, in the order the tick makes them.
 enum class TickCheck {
   parentGone,          // the parent cannot be signalled: the process ends
@@ -40,8 +47,10 @@ struct TickState {
 };
 
 // Decides one tick from what the system and the desktop answer now, asking them in the
-// tick's order and no further than the decision needs. Writes nothing and ends nothing: the
-// caller acts on the decision. Updates state.sawSettings as the placement does.
+// tick's order and no further than the decision needs (the screens are read once, and only
+// for a Settings window found). Writes nothing and ends nothing: the caller acts on the
+// decision. Sets state.sawSettings once Settings' window is found with a screen to place the
+// panel on, before the panel's coordinates are worked out.
 TickDecision decideTick(platform::System& system, platform::Desktop& desktop, TickState& state);
 
 }  // namespace sf

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,19 +105,13 @@ class System {
   virtual bool canSignal(ProcessId pid) = 0;
   virtual ProcessId parentProcessId() = 0;
 
-  // Wall-clock time in seconds since some fixed origin.
+  // Seconds since some fixed origin, on a clock for durations: it never steps (a change of
+  // the wall clock, by NTP or the user, moves it not at all) and it runs on while the
+  // machine sleeps, so that a span measured on it is the user's time.
   virtual double now() = 0;
 
   // Ends the process at once with this status, nothing else done.
   [[noreturn]] virtual void exitNow(int status) = 0;
-};
-
-// A repeating timer on the main loop, as the follower holds it. The main loop keeps scheduled
-// timers alive on its own: dropping a handle does not stop the timer. The follower's tick runs
-// until the process ends, so nothing stops a timer.
-class Timer {
- public:
-  virtual ~Timer() = default;
 };
 
 // The application object: main loop, timers, queues and the way the process ends.
@@ -136,9 +129,9 @@ class Application {
   // work right after the call.
   virtual void terminate() = 0;
 
-  // Calls `callback` on the main loop every `intervalSeconds` from now on.
-  virtual std::shared_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
-                                                        std::function<void()> callback) = 0;
+  // Calls `callback` on the main loop every `intervalSeconds` from now on, until the process
+  // ends: the follower's tick is the one timer, and nothing stops it.
+  virtual void scheduleRepeatingTimer(double intervalSeconds, std::function<void()> callback) = 0;
 
   // Runs `work` later on the main thread, inside the main loop. Safe from any thread.
   virtual void dispatchToMain(std::function<void()> work) = 0;

@@ -32,8 +32,6 @@ class Value {
   Value(Array a) : data_(std::make_shared<Array>(std::move(a))) {}
   Value(Dictionary d) : data_(std::make_shared<Dictionary>(std::move(d))) {}
 
-  bool isNothing() const { return std::holds_alternative<std::monostate>(data_); }
-
   const std::int64_t* integer() const { return std::get_if<std::int64_t>(&data_); }
   const double* floating() const { return std::get_if<double>(&data_); }
   const bool* boolean() const { return std::get_if<bool>(&data_); }

@@ -1,13 +1,12 @@
 #include "probe/desktop_look.h"
 
-#include "follower/settings_follower.h"
+#include "follower/tick_decision.h"
 
 namespace sf::probe {
 
 DesktopLook takeLook(platform::Desktop& desktop) {
   DesktopLook look;
-  look.settingsApplications =
-      desktop.runningApplications(SettingsFollower::settingsBundleIdentifier);
+  look.settingsApplications = desktop.runningApplications(settingsBundleIdentifier);
   look.frontmostApplication = desktop.frontmostApplication();
   look.windowList = desktop.describedWindowList();
   look.screens = desktop.screens();
@@ -17,7 +16,7 @@ DesktopLook takeLook(platform::Desktop& desktop) {
 
 std::vector<platform::RunningApplication> RecordedDesktop::runningApplications(
     std::string_view bundleIdentifier) {
-  if (bundleIdentifier != SettingsFollower::settingsBundleIdentifier) {
+  if (bundleIdentifier != settingsBundleIdentifier) {
     return {};
   }
   return look_.settingsApplications;

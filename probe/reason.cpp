@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "follower/settings_follower.h"
+#include "follower/tick_decision.h"
 #include "follower/window_search.h"
 #include "probe/json_text.h"
 
@@ -68,7 +68,7 @@ std::optional<std::string> displayNotReached(const DesktopLook& look) {
 }
 
 std::string settingsNotRunning(const DesktopLook& look) {
-  const std::string bundle(SettingsFollower::settingsBundleIdentifier);
+  const std::string bundle(settingsBundleIdentifier);
   if (!look.settingsApplications.empty()) {
     return "the first Settings application listed (" +
            pid(look.settingsApplications.front().processIdentifier) + ") has ended";
@@ -178,7 +178,7 @@ std::string reason(const DesktopLook& look, platform::ProcessId parentPID,
       return "no signal can be sent to the parent (" + pid(parentPID) +
              "): it has ended, or it belongs to another user";
     case TickCheck::lifetimeOver:
-      return jsonNumber(SettingsFollower::maxLifetime) + " s have passed since the start";
+      return jsonNumber(maxLifetime) + " s have passed since the start";
     case TickCheck::settingsNotRunning:
       return settingsNotRunning(look);
     case TickCheck::notFrontmost:

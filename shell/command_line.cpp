@@ -47,16 +47,16 @@ std::optional<std::int32_t> parseProcessId(std::string_view text) {
 }
 
 std::optional<CommandLine> checkCommandLine(const Arguments& arguments, platform::System& system) {
-  auto bundle = option(arguments, "--app-bundle");
+  const auto bundle = option(arguments, "--app-bundle");
   if (!bundle || !bundle->ends_with(".app") || !system.fileExists(*bundle)) {
     return std::nullopt;
   }
-  auto permission = option(arguments, "--permission");
+  const auto permission = option(arguments, "--permission");
   if (!permission || (*permission != "screen" && *permission != "accessibility")) {
     return std::nullopt;
   }
   const auto pid = option(arguments, "--parent-pid");
-  return CommandLine{std::move(*bundle), std::move(*permission), parseProcessId(pid.value_or(""))};
+  return CommandLine{parseProcessId(pid.value_or(""))};
 }
 
 }  // namespace sf

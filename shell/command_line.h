@@ -24,11 +24,9 @@ std::optional<std::string> option(const Arguments& arguments, std::string_view n
 // range (the most negative value included). Nothing on any other text.
 std::optional<std::int32_t> parseProcessId(std::string_view text);
 
-// What a checked command line yields. The bundle path and the permission word are
-// checked and not used otherwise.
+// What an accepted command line yields: only the parent, as the bundle path and the
+// permission word are checked and not used otherwise.
 struct CommandLine {
-  std::string appBundle;
-  std::string permission;
   std::optional<platform::ProcessId> parentPID;  // nothing: use the parent process id
 };
 

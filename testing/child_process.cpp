@@ -163,7 +163,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::write(std::string_view bytes) {
-  return platform::posix::writeAll(input_, bytes);
+  return platform::writeAll(input_, bytes);
 }
 
 void ChildProcess::closeInput() {

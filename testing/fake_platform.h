@@ -85,7 +85,7 @@ class FakeSystem final : public platform::System {
 
 class FakeApplication final : public platform::Application {
  public:
-  struct ScheduledTimer final : platform::Timer {
+  struct ScheduledTimer {
     double interval = 0;
     std::function<void()> callback;
   };
@@ -94,20 +94,15 @@ class FakeApplication final : public platform::Application {
   FakeSystem systemState;
   bool accessory = false;
   int terminations = 0;
-  std::vector<std::shared_ptr<ScheduledTimer>> timers;  // the run loop's own references
+  std::deque<ScheduledTimer> timers;
   std::deque<std::function<void()>> mainQueue;
   std::deque<std::function<void()>> backgroundWork;
 
   void setActivationPolicyAccessory() override { accessory = true; }
   void run() override { runMainQueue(); }
   void terminate() override { ++terminations; }
-  std::shared_ptr<platform::Timer> scheduleRepeatingTimer(double interval,
-                                                          std::function<void()> callback) override {
-    auto timer = std::make_shared<ScheduledTimer>();
-    timer->interval = interval;
-    timer->callback = std::move(callback);
-    timers.push_back(timer);
-    return timer;
+  void scheduleRepeatingTimer(double interval, std::function<void()> callback) override {
+    timers.push_back({interval, std::move(callback)});
   }
   void dispatchToMain(std::function<void()> work) override { mainQueue.push_back(std::move(work)); }
   void dispatchToBackground(std::function<void()> work) override {
@@ -118,14 +113,14 @@ class FakeApplication final : public platform::Application {
 
   bool terminated() const { return terminations > 0; }
 
-  // Moves the clock on by one interval of each live timer and fires it, as the main loop
-  // would, unless the application has been terminated.
+  // Moves the clock on by one interval of each timer and fires it, as the main loop would,
+  // unless the application has been terminated. A timer that a callback schedules fires from
+  // the next tick on.
   void tick() {
-    for (const auto& timer : timers) {
-      if (!terminated()) {
-        systemState.clock += timer->interval;
-        timer->callback();
-      }
+    const std::size_t count = timers.size();
+    for (std::size_t i = 0; i < count && !terminated(); ++i) {
+      systemState.clock += timers[i].interval;
+      timers[i].callback();
     }
   }
 

@@ -17,13 +17,6 @@ namespace sf::platform {
 
 namespace {
 
-// A scheduled NSTimer, held as the run loop holds it (strong). The run loop retains the timer
-// too, so dropping this handle leaves it running. Main thread only, like the run loop.
-struct MacTimer final : Timer {
-  explicit MacTimer(NSTimer* scheduled) : timer(scheduled) {}
-  NSTimer* timer;
-};
-
 // Keeps the process out of App Nap while it lives. The helper has every trait App Nap
 // looks for: no window, never frontmost, silent, nothing it draws. A napping process has its
 // timers deferred and coalesced by seconds, so the 0.3 s tick would stretch: the panel would
@@ -75,17 +68,15 @@ class MacApplication final : public Application {
     });
   }
 
-  std::shared_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
-                                                std::function<void()> callback) override {
+  void scheduleRepeatingTimer(double intervalSeconds, std::function<void()> callback) override {
     // Scheduled on the current run loop, which is the main one: callers are on the main
-    // thread.
-    NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:intervalSeconds
-                                                     repeats:YES
-                                                       block:^(NSTimer* firing) {
-                                                         (void)firing;
-                                                         callback();
-                                                       }];
-    return std::make_shared<MacTimer>(timer);
+    // thread. The run loop keeps the timer, and nothing invalidates it.
+    (void)[NSTimer scheduledTimerWithTimeInterval:intervalSeconds
+                                          repeats:YES
+                                            block:^(NSTimer* firing) {
+                                              (void)firing;
+                                              callback();
+                                            }];
   }
 
   void dispatchToMain(std::function<void()> work) override {

@@ -5,8 +5,8 @@
 
 namespace sf::platform {
 
-// Files and the clock through Foundation; standard streams, signals and the process through
-// the C library, as on any POSIX system.
+// Files through Foundation; standard streams, signals, the process and the clock through the
+// C library, as on any POSIX system.
 class MacSystem final : public System {
  public:
   bool fileExists(const std::string& path) override;

@@ -46,8 +46,9 @@ ProcessId MacSystem::parentProcessId() {
 }
 
 double MacSystem::now() {
-  // Seconds since the Core Foundation reference date, from the wall clock.
-  return CFAbsoluteTimeGetCurrent();
+  // clock_gettime(CLOCK_MONOTONIC): on macOS it counts the time the machine slept, and no
+  // change of the wall clock moves it.
+  return posix_.now();
 }
 
 void MacSystem::exitNow(int status) {

@@ -8,8 +8,8 @@
 namespace sf::platform {
 
 // The desktop of a backend that runs on the POSIX main loop (platform/x11, platform/headless),
-// checking processes through `processes`: the main loop's own wait, which can answer a tick's
-// checks without a system call. Defined beside makeDesktop() by each such backend.
+// checking processes through `processes` (the main loop gives directProcessCheck()). Defined
+// beside makeDesktop() by each such backend.
 std::unique_ptr<Desktop> makeDesktop(ProcessCheck& processes);
 
 }  // namespace sf::platform

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/posix/process_check.h"
 #include "platform/posix/write_all.h"
 
 // The sanitized test builds (AddressSanitizer with UndefinedBehaviorSanitizer, or
@@ -29,8 +30,6 @@ namespace sf::platform {
 
 namespace {
 
-using posix::writeAll;
-
 long readStandardInput(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer, size);
@@ -42,8 +41,7 @@ long readStandardInput(char* buffer, std::size_t size) {
 
 }  // namespace
 
-PosixSystem::PosixSystem(ProcessCheck& processes)
-    : processes_(processes), standardInput_(readStandardInput) {
+PosixSystem::PosixSystem() : standardInput_(readStandardInput) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -101,7 +99,7 @@ std::optional<std::string> PosixSystem::readStandardInputLine() {
 }
 
 bool PosixSystem::canSignal(ProcessId pid) {
-  return processes_.signalResult(pid) == 0;
+  return directProcessCheck().signalResult(pid) == 0;
 }
 
 ProcessId PosixSystem::parentProcessId() {
@@ -109,8 +107,13 @@ ProcessId PosixSystem::parentProcessId() {
 }
 
 double PosixSystem::now() {
+#ifdef CLOCK_BOOTTIME
+  constexpr clockid_t durations = CLOCK_BOOTTIME;
+#else
+  constexpr clockid_t durations = CLOCK_MONOTONIC;
+#endif
   timespec t{};
-  ::clock_gettime(CLOCK_REALTIME, &t);
+  ::clock_gettime(durations, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/posix/line_reader.h"
-#include "platform/posix/process_check.h"
 #include "platform/services.h"
 
 namespace sf::platform {
@@ -11,8 +10,7 @@ class PosixSystem final : public System {
  public:
   // Ignores SIGPIPE: a write to a closed standard output then fails and is reported by
   // writeStandardOutput instead of killing the process.
-  // Processes are checked through `processes`.
-  explicit PosixSystem(ProcessCheck& processes = directProcessCheck());
+  PosixSystem();
 
   bool fileExists(const std::string& path) override;
   bool writeStandardOutput(std::string_view bytes) override;
@@ -23,11 +21,12 @@ class PosixSystem final : public System {
   std::optional<std::string> readStandardInputLine() override;
   bool canSignal(ProcessId pid) override;
   ProcessId parentProcessId() override;
+  // CLOCK_BOOTTIME where there is one (Linux, whose CLOCK_MONOTONIC stops while the machine
+  // sleeps), CLOCK_MONOTONIC elsewhere (on macOS it counts the sleep).
   double now() override;
   [[noreturn]] void exitNow(int status) override;
 
  private:
-  ProcessCheck& processes_;
   LineReader standardInput_;  // used by the control reader's thread only
 };
 

@@ -12,34 +12,23 @@ namespace {
 constexpr double shortestTimerInterval = 0.0001;
 }  // namespace
 
-class RunLoopApplication::RepeatingTimer final : public Timer {
- public:
-  RepeatingTimer(Clock::duration interval, std::function<void()> callback)
-      : interval_(interval), nextFire_(Clock::now() + interval), callback_(std::move(callback)) {}
+RunLoopApplication::RepeatingTimer::RepeatingTimer(Clock::duration interval,
+                                                   std::function<void()> callback)
+    : interval_(interval), nextFire_(Clock::now() + interval), callback_(std::move(callback)) {}
 
-  Clock::time_point nextFire() const { return nextFire_; }
-
-  // Fires once and schedules the next firing on the timer's own grid; firings missed
-  // while the loop was busy are dropped rather than run in a burst.
-  void fire(Clock::time_point now) {
-    nextFire_ += interval_;
-    if (nextFire_ <= now) {
-      nextFire_ = now + interval_;
-    }
-    callback_();
+void RunLoopApplication::RepeatingTimer::fire(Clock::time_point now) {
+  nextFire_ += interval_;
+  if (nextFire_ <= now) {
+    nextFire_ = now + interval_;
   }
-
- private:
-  Clock::duration interval_;
-  Clock::time_point nextFire_;
-  std::function<void()> callback_;
-};
+  callback_();
+}
 
 RunLoopApplication::RunLoopApplication(const DesktopMaker& makeDesktop)
-    : wait_(makeLoopWait()), system_(*wait_), desktop_(makeDesktop(*wait_)) {}
+    : desktop_(makeDesktop(directProcessCheck())) {}
 
 RunLoopApplication::RunLoopApplication(std::unique_ptr<Desktop> desktop)
-    : wait_(makeLoopWait()), system_(*wait_), desktop_(std::move(desktop)) {}
+    : desktop_(std::move(desktop)) {}
 
 RunLoopApplication::~RunLoopApplication() {
   // A thread that is still inside dispatchToMain holds the lock while it wakes the wait,
@@ -47,13 +36,11 @@ RunLoopApplication::~RunLoopApplication() {
   const std::lock_guard lock(queueMutex_);
 }
 
-std::shared_ptr<Timer> RunLoopApplication::scheduleRepeatingTimer(double intervalSeconds,
-                                                                  std::function<void()> callback) {
+void RunLoopApplication::scheduleRepeatingTimer(double intervalSeconds,
+                                                std::function<void()> callback) {
   const auto interval = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(std::max(intervalSeconds, shortestTimerInterval)));
-  auto timer = std::make_shared<RepeatingTimer>(interval, std::move(callback));
-  timers_.push_back(timer);
-  return timer;
+  timers_.emplace_back(interval, std::move(callback));
 }
 
 void RunLoopApplication::dispatchToMain(std::function<void()> work) {
@@ -62,7 +49,7 @@ void RunLoopApplication::dispatchToMain(std::function<void()> work) {
   const std::lock_guard lock(queueMutex_);
   queue_.push_back(std::move(work));
   queued_.store(queue_.size(), std::memory_order_release);
-  wait_->wake();
+  wait_.wake();
 }
 
 void RunLoopApplication::dispatchToBackground(std::function<void()> work) {
@@ -75,21 +62,21 @@ void RunLoopApplication::terminate() {
 }
 
 std::optional<RunLoopApplication::Clock::time_point> RunLoopApplication::fireDueTimers() {
-  // A copy, as a callback may schedule timers; kept between calls, so a tick allocates nothing
-  // for it.
-  firing_.assign(timers_.begin(), timers_.end());
+  // By index, over the timers there were when the round began: a callback may schedule a
+  // timer, which a deque adds without moving the others.
   std::optional<Clock::time_point> next;
-  for (const auto& timer : firing_) {
+  const std::size_t count = timers_.size();
+  for (std::size_t i = 0; i < count; ++i) {
     if (terminated_) {
       return std::nullopt;
     }
+    RepeatingTimer& timer = timers_[i];
     const auto now = Clock::now();
-    if (timer->nextFire() <= now) {
-      timer->fire(now);
+    if (timer.nextFire() <= now) {
+      timer.fire(now);
     }
-    next = next ? std::min(*next, timer->nextFire()) : timer->nextFire();
+    next = next ? std::min(*next, timer.nextFire()) : timer.nextFire();
   }
-  firing_.clear();
   return next;
 }
 
@@ -118,7 +105,7 @@ void RunLoopApplication::run() {
     // still there: it is taken without waiting.
     auto work = takeWork();
     if (!work) {
-      wait_->waitUntil(deadline);
+      wait_.waitUntil(deadline);
       work = takeWork();
     }
     if (work) {

@@ -6,17 +6,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "platform/posix/loop_wait.h"
 #include "platform/posix/posix_system.h"
+#include "platform/posix/process_check.h"
 #include "platform/services.h"
 
 namespace sf::platform {
 
 // The application object on a POSIX system: a main loop of timers and a queue of work that
 // any thread may add to, threads for background work, and termination by leaving the loop.
-// The process checks of the system and of the desktop are answered by the loop's wait.
+// The desktop checks processes with kill(pid, 0), as the system does.
 class RunLoopApplication final : public Application {
  public:
   using DesktopMaker = std::function<std::unique_ptr<Desktop>(ProcessCheck& processes)>;
@@ -29,8 +29,7 @@ class RunLoopApplication final : public Application {
   void setActivationPolicyAccessory() override {}  // there is no dock to stay out of
   void run() override;
   void terminate() override;
-  std::shared_ptr<Timer> scheduleRepeatingTimer(double intervalSeconds,
-                                                std::function<void()> callback) override;
+  void scheduleRepeatingTimer(double intervalSeconds, std::function<void()> callback) override;
   void dispatchToMain(std::function<void()> work) override;
   void dispatchToBackground(std::function<void()> work) override;
   Desktop& desktop() override { return *desktop_; }
@@ -38,7 +37,22 @@ class RunLoopApplication final : public Application {
 
  private:
   using Clock = std::chrono::steady_clock;
-  class RepeatingTimer;
+
+  class RepeatingTimer {
+   public:
+    RepeatingTimer(Clock::duration interval, std::function<void()> callback);
+
+    Clock::time_point nextFire() const { return nextFire_; }
+
+    // Fires once and schedules the next firing on the timer's own grid; firings missed
+    // while the loop was busy are dropped rather than run in a burst.
+    void fire(Clock::time_point now);
+
+   private:
+    Clock::duration interval_;
+    Clock::time_point nextFire_;
+    std::function<void()> callback_;
+  };
 
   // Runs every timer that is due, each at most once, and returns the next deadline.
   std::optional<Clock::time_point> fireDueTimers();
@@ -46,13 +60,12 @@ class RunLoopApplication final : public Application {
   // Takes the first queued work, if any.
   std::function<void()> takeWork();
 
-  std::unique_ptr<LoopWait> wait_;
+  LoopWait wait_;
   PosixSystem system_;
   std::unique_ptr<Desktop> desktop_;
 
   // Main thread only.
-  std::vector<std::shared_ptr<RepeatingTimer>> timers_;
-  std::vector<std::shared_ptr<RepeatingTimer>> firing_;  // the timers of one round
+  std::deque<RepeatingTimer> timers_;
   bool terminated_ = false;
 
   // Shared with the threads that dispatch to the main queue.

@@ -25,8 +25,7 @@ class UniqueFd {
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
-
- private:
+  // Closes the descriptor now.
   void reset() {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -34,6 +33,7 @@ class UniqueFd {
     }
   }
 
+ private:
   int fd_ = -1;
 };
 

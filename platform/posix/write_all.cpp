@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace sf::platform::posix {
+namespace sf::platform {
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -21,4 +21,4 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace sf::platform::posix
+}  // namespace sf::platform

@@ -6,20 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include "testing/child_process.h"
+#include "testing/command_line_input.h"
+#include "testing/command_line_rule.h"
 #include "testing/follower_binary.h"
 #include "testing/follower_output.h"
 #include "testing/follower_with_parent.h"
 #include "testing/parent_bundle.h"
+#include "testing/rejected_command_lines.h"
 
 namespace sf::test {
 
@@ -53,7 +52,9 @@ class FaultsWithoutDisplayCommandLine : public ::testing::Test {
     return followerOptions(std::move(arguments), std::nullopt);
   }
 
-  // Starts every case at once, then checks each.
+  // Starts every case at once, then checks each: a rejected one ends with the usage message;
+  // an accepted one writes "ready", and then, while the process it watches can be signalled,
+  // the hidden line of its first tick and stays until its input closes, else nothing more.
   static void check(const std::vector<Case>& cases) {
     std::vector<std::unique_ptr<ChildProcess>> processes;
     std::vector<bool> aliveAtStart;
@@ -61,8 +62,6 @@ class FaultsWithoutDisplayCommandLine : public ::testing::Test {
       aliveAtStart.push_back(c.expected.accepted && ::kill(c.expected.parent, 0) == 0);
       processes.push_back(std::make_unique<ChildProcess>(c.options));
     }
-    // Two ticks for those that stay to show that they do.
-    std::this_thread::sleep_for(700ms);
     for (std::size_t i = 0; i < cases.size(); ++i) {
       SCOPED_TRACE(cases[i].name + ": " + ::testing::PrintToString(cases[i].options.arguments));
       ChildProcess& process = *processes[i];
@@ -111,36 +110,17 @@ class FaultsWithoutDisplayCommandLine : public ::testing::Test {
 };
 
 TEST_F(FaultsWithoutDisplayCommandLine, BadCommandLinesGiveTheUsageMessageAndStatusTwo) {
-  const std::string missing = directory() + "/Missing.app";
-  check({
-      rejected("bundle option last", {"--app-bundle"}),
-      rejected("bundle option last after a permission", {"--permission", "screen", "--app-bundle"}),
-      rejected("permission takes the next option as its word",
-               {"--permission", "--app-bundle", xApp}),
-      rejected("only the first permission counts",
-               {"--app-bundle", bundle.path(), "--permission", "audio", "--permission", "screen"}),
-      rejected("only the first bundle counts",
-               {"--app-bundle", missing, "--permission", "screen", "--app-bundle", bundle.path()}),
-      rejected("existing file ending .APP", {"--app-bundle", upperCase, "--permission", "screen"}),
-      rejected("trailing slash", {"--app-bundle", bundle.path() + "/", "--permission", "screen"}),
-      rejected("missing bundle", {"--app-bundle", missing, "--permission", "screen"}),
-      rejected("dangling link", {"--app-bundle", danglingLink, "--permission", "screen"}),
-      rejected("path beyond PATH_MAX",
-               {"--app-bundle", "/" + std::string(8000, 'a') + ".app", "--permission", "screen"}),
-      rejected("empty bundle", {"--app-bundle", "", "--permission", "screen"}),
-      rejected("existing directory not ending .app",
-               {"--app-bundle", directory(), "--permission", "screen"}),
-      rejected("option in capitals", {"--APP-BUNDLE", bundle.path(), "--permission", "screen"}),
-      rejected("option=value form", {"--app-bundle=" + bundle.path(), "--permission=screen"}),
-      rejected("permission with a blank",
-               {"--app-bundle", bundle.path(), "--permission", "screen "}),
-      rejected("permission capitalised", {"--app-bundle", bundle.path(), "--permission", "Screen"}),
-      rejected("permission in capitals", {"--app-bundle", bundle.path(), "--permission", "SCREEN"}),
-      rejected("permission empty", {"--app-bundle", bundle.path(), "--permission", ""}),
-      rejected("permission missing", {"--app-bundle", bundle.path()}),
-      rejected("permission option last", {"--app-bundle", bundle.path(), "--permission"}),
-      rejected("nothing", {}),
-  });
+  const CommandLinePaths paths{.bundle = bundle.path(),
+                               .otherApp = xApp,
+                               .upperCase = upperCase,
+                               .directory = directory(),
+                               .missing = directory() + "/Missing.app",
+                               .dangling = danglingLink};
+  std::vector<Case> cases;
+  for (auto& [name, arguments] : rejectedCommandLines(paths)) {
+    cases.push_back(rejected(std::move(name), std::move(arguments)));
+  }
+  check(cases);
 }
 
 TEST_F(FaultsWithoutDisplayCommandLine, GoodCommandLinesStartTheProcess) {
@@ -158,27 +138,9 @@ TEST_F(FaultsWithoutDisplayCommandLine, GoodCommandLinesStartTheProcess) {
   });
 }
 
-// A process id as the option gives it: an optional sign and decimal digits, in 32 bits.
-std::optional<pid_t> processId(const std::string& text) {
-  const std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  if (first == text.size() || !std::all_of(text.begin() + static_cast<long>(first), text.end(),
-                                           [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<pid_t>(value);
-}
-
+// The corpus of the command-line fuzz check, each line with the outcome the check's rule
+// gives it, run by the real binary.
 TEST_F(FaultsWithoutDisplayCommandLine, FuzzCorpusCommandLinesAgainstTheRealBinary) {
-  // The corpus files: one byte whose bit i says that argument i (i < 8) names an existing
-  // path, then the argument vector, NUL between elements, element 0 the program name. These
-  // paths exist whatever the byte says, as the command-line fuzz check has it.
-  const std::set<std::string> alwaysExisting = {"/Applications/Parent.app", "Parent.app", ".app",
-                                                "/tmp/Parent.APP", "/tmp"};
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(SF_COMMAND_LINE_CORPUS)) {
     files.push_back(entry.path());
@@ -191,37 +153,17 @@ TEST_F(FaultsWithoutDisplayCommandLine, FuzzCorpusCommandLinesAgainstTheRealBina
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    const std::string data = bytes.str();
-    const auto existing = data.empty() ? 0 : static_cast<unsigned char>(data[0]);
-    std::vector<std::string> arguments(1);
-    for (const char c : data.empty() ? std::string() : data.substr(1)) {
-      if (c == '\0') {
-        arguments.emplace_back();
-      } else {
-        arguments.back().push_back(c);
-      }
-    }
-    const auto valueOf = [&](const std::string& name) -> std::optional<std::string> {
-      const auto found = std::find(arguments.begin(), arguments.end(), name);
-      if (found == arguments.end() || found + 1 == arguments.end()) {
-        return std::nullopt;
-      }
-      return *(found + 1);
-    };
-    const auto bundleText = valueOf("--app-bundle");
-    const auto permission = valueOf("--permission");
-    bool exists = bundleText && alwaysExisting.contains(*bundleText);
-    for (std::size_t i = 0; i < 8 && i < arguments.size(); ++i) {
-      exists = exists || (((existing >> i) & 1) != 0 && bundleText && arguments[i] == *bundleText);
-    }
-    const bool accepted = bundleText && bundleText->ends_with(".app") && exists && permission &&
-                          (*permission == "screen" || *permission == "accessibility");
-    // The bundle is made in this test's directory, where it exists exactly when the corpus
+    CommandLineInput input = decodeCommandLineInput(bytes.str());
+    std::vector<std::string>& arguments = input.arguments;
+    const auto expected = expectedCommandLine(
+        arguments, [&](const std::string& path) { return input.existing.contains(path); });
+    // The bundle is made in this test's directory, where it exists exactly when the input
     // says it does; every element with its text takes the new path.
+    const auto bundleText = valueAfter(arguments, "--app-bundle");
     if (bundleText && bundleText->ends_with(".app")) {
       const std::filesystem::path real = std::filesystem::path(directory()) / file.filename() /
                                          bundleText->substr(bundleText->front() == '/' ? 1 : 0);
-      if (exists) {
+      if (input.existing.contains(*bundleText)) {
         std::filesystem::create_directories(real);
       }
       std::replace(arguments.begin(), arguments.end(), *bundleText, real.string());
@@ -229,8 +171,9 @@ TEST_F(FaultsWithoutDisplayCommandLine, FuzzCorpusCommandLinesAgainstTheRealBina
     ChildProcess::Options runOptions{.arguments = arguments,
                                      .environment = {{"DISPLAY", std::nullopt}},
                                      .program = SF_FOLLOWER_BINARY};
-    const auto pid = processId(valueOf("--parent-pid").value_or(""));
-    cases.push_back({file.filename().string(), runOptions, {accepted, pid.value_or(::getpid())}});
+    cases.push_back({file.filename().string(),
+                     runOptions,
+                     {expected.accepted, expected.parentPid.value_or(::getpid())}});
   }
   check(cases);
 }
@@ -276,13 +219,14 @@ TEST_F(FaultsWithoutDisplayCommandLine, ParentPidValuesThatDoNotParseGiveTheReal
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     runs.push_back(std::make_unique<FollowerWithParent>(options(arguments), /*passPid=*/false));
   }
-  std::this_thread::sleep_for(700ms);
   for (std::size_t i = 0; i < extras.size(); ++i) {
     SCOPED_TRACE(::testing::PrintToString(extras[i]));
     ChildProcess& parent = runs[i]->parent();
+    // The first tick found the shell there: a follower that watched another process would
+    // have ended at it without a line.
     EXPECT_EQ(parent.readLine(), "ready");
     EXPECT_EQ(parent.readLine(), hiddenLine);
-    // The shell waits for the follower: it still runs two ticks on.
+    // The shell waits for the follower.
     EXPECT_TRUE(parent.running());
   }
   for (auto& run : runs) {

@@ -4,8 +4,7 @@
 
 #include <cmath>
 #include <limits>
-
-#include "testing/fake_platform.h"
+#include <vector>
 
 namespace sf {
 namespace {
@@ -14,16 +13,9 @@ using platform::Screen;
 
 const Screen laptop{{0, 0, 960, 600}, {0, 0, 960, 575}};
 
-std::optional<PanelPosition> place(const Rect& bounds, std::vector<Screen> screens,
-                                   bool* sawSettings = nullptr) {
-  fake::FakeDesktop desktop;
-  desktop.screenList = std::move(screens);
-  bool saw = false;
-  const auto position = placePanel(bounds, desktop, saw);
-  if (sawSettings != nullptr) {
-    *sawSettings = saw;
-  }
-  return position;
+// The screens as a vector, so that a case can list them in braces.
+std::optional<PanelPosition> place(const Rect& bounds, const std::vector<Screen>& screens) {
+  return placePanel(bounds, screens);
 }
 
 TEST(PlacePanel, PlacesThePanelBelowTheWindowRightAligned) {
@@ -75,15 +67,11 @@ TEST(PlacePanel, UsesTheScreenShowingMostOfTheWindow) {
   EXPECT_EQ(place({5000, 300, 600, 280}, {left, right}), (PanelPosition{632, 328}));
 }
 
-TEST(PlacePanel, NoScreenGivesNothingAndLeavesSettingsUnseen) {
-  bool saw = true;
-  EXPECT_EQ(place({200, 100, 500, 400}, {}, &saw), std::nullopt);
-  EXPECT_FALSE(saw);
-  EXPECT_TRUE(place({200, 100, 500, 400}, {laptop}, &saw).has_value());
-  EXPECT_TRUE(saw);
+TEST(PlacePanel, NoScreenGivesNothing) {
+  EXPECT_EQ(place({200, 100, 500, 400}, {}), std::nullopt);
 }
 
-TEST(PlacePanel, UnrepresentableGeometryGivesNothingButCountsAsSeen) {
+TEST(PlacePanel, UnrepresentableGeometryGivesNothing) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   const Rect bounds[] = {
       {std::nan(""), 0, 500, 400},
@@ -92,17 +80,30 @@ TEST(PlacePanel, UnrepresentableGeometryGivesNothingButCountsAsSeen) {
       {0, -1e19, 500, 400},
   };
   for (const auto& b : bounds) {
-    bool saw = false;
-    EXPECT_EQ(place(b, {laptop}, &saw), std::nullopt) << b.x << " " << b.y;
-    EXPECT_TRUE(saw);
+    EXPECT_EQ(place(b, {laptop}), std::nullopt) << b.x << " " << b.y;
   }
 }
 
-TEST(ChooseScreen, ReadsTheScreensAgainAndFallsBackToThePrimary) {
-  fake::FakeDesktop desktop;
-  const Screen given{{0, 0, 10, 10}, {0, 0, 10, 10}};
-  EXPECT_EQ(chooseScreen({0, 0, 5, 5}, desktop, given).frame, given.frame);
-  EXPECT_EQ(desktop.screenReads, 1);
+TEST(ChooseScreen, TakesTheLargestOverlapAndTheEarliestOnATie) {
+  const Screen left{{0, 0, 100, 100}, {0, 0, 100, 90}};
+  const Screen right{{100, 0, 100, 100}, {100, 0, 100, 90}};
+  const Screen far{{1000, 0, 100, 100}, {1000, 0, 100, 90}};
+  const std::vector<Screen> screens{left, right, far};
+  const struct {
+    const char* name;
+    Rect window;
+    const Screen* expected;
+  } cases[] = {
+      {"mostly on the second", {90, 10, 50, 50}, &screens[1]},
+      {"mostly on the first", {60, 10, 50, 50}, &screens[0]},
+      {"half on each: the earlier", {75, 10, 50, 50}, &screens[0]},
+      {"on the last alone", {1010, 10, 10, 10}, &screens[2]},
+      {"on none: the first", {5000, 10, 10, 10}, &screens[0]},
+      {"not a number: the first", {std::nan(""), 10, 10, 10}, &screens[0]},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(&chooseScreen(c.window, screens), c.expected) << c.name;
+  }
 }
 
 TEST(RoundToInteger, RoundsHalvesAwayFromZero) {

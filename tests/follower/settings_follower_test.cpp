@@ -36,8 +36,7 @@ class SettingsFollowerTest : public ::testing::Test {
   }
 
   void startSettings(bool frontmost = true) {
-    app.desktopState.applications[std::string(SettingsFollower::settingsBundleIdentifier)] = {
-        {settings, false}};
+    app.desktopState.applications[std::string(settingsBundleIdentifier)] = {{settings, false}};
     if (frontmost) {
       app.desktopState.frontmost = settings;
     }
@@ -73,7 +72,7 @@ class SettingsFollowerTest : public ::testing::Test {
 TEST_F(SettingsFollowerTest, StartsWithReadyAndTicksEveryThreeTenthsOfASecond) {
   start();
   ASSERT_EQ(app.timers.size(), 1u);
-  EXPECT_DOUBLE_EQ(app.timers.front()->interval, 0.3);
+  EXPECT_DOUBLE_EQ(app.timers.front().interval, 0.3);
   EXPECT_EQ(lines(), (std::vector{ready, hidden}));
 }
 
@@ -117,9 +116,11 @@ TEST_F(SettingsFollowerTest, FollowsTheWindowWritingOnlyChanges) {
   app.desktopState.frontmost = settings;
   tick(2);
   EXPECT_FALSE(app.terminated());
+  // Followed: Settings quitting now ends the process at the next tick.
+  quitSettings();
+  EXPECT_EQ(tick(10), 1);
   EXPECT_EQ(lines(), (std::vector{ready, placementLine(332, 248), placementLine(333, 248), hidden,
-                                  placementLine(333, 248)}));
-  EXPECT_TRUE(follower->hasSeenSettings());
+                                  placementLine(333, 248), hidden}));
 }
 
 TEST_F(SettingsFollowerTest, SettingsQuittingAfterBeingFollowedEndsAtOnceAfterHiding) {
@@ -154,15 +155,17 @@ TEST_F(SettingsFollowerTest, HidesWhenNothingOrAnotherApplicationIsFrontmost) {
   for (const auto frontmost : {std::optional<platform::ProcessId>{}, std::optional{other}}) {
     fake::FakeApplication fresh;
     fresh.systemState.livingProcesses = {parent};
-    fresh.desktopState.applications[std::string(SettingsFollower::settingsBundleIdentifier)] = {
-        {settings, false}};
+    fresh.desktopState.applications[std::string(settingsBundleIdentifier)] = {{settings, false}};
     fresh.desktopState.frontmost = frontmost;
     fresh.desktopState.windows = settingsWindow(200, 100);
     fresh.desktopState.screenList = app.desktopState.screenList;
     const auto f = std::make_shared<SettingsFollower>(fresh, parent);
     f->startFollowing();
+    // Not followed: Settings quitting within the grace period does not end the process.
+    fresh.desktopState.applications.clear();
+    fresh.tick();
+    EXPECT_FALSE(fresh.terminated());
     EXPECT_EQ(fresh.systemState.writes, (std::vector{ready, hidden}));
-    EXPECT_FALSE(f->hasSeenSettings());
   }
 }
 
@@ -214,7 +217,6 @@ TEST_F(SettingsFollowerTest, AWindowWithoutScreensDoesNotCountAsFollowed) {
   quitSettings();
   tick(3);
   EXPECT_FALSE(app.terminated());
-  EXPECT_FALSE(follower->hasSeenSettings());
   EXPECT_EQ(lines(), (std::vector{ready, hidden}));
 }
 
@@ -236,11 +238,11 @@ TEST_F(SettingsFollowerTest, AFailedWriteEndsTheProcessOnce) {
   EXPECT_EQ(lines(), (std::vector{ready, placementLine(332, 328)}));
 }
 
+// A first tick would try to write the hidden line, fail too and terminate a second time.
 TEST_F(SettingsFollowerTest, ReadyThatCannotBeWrittenEndsBeforeTheFirstTick) {
   app.systemState.outputBroken = true;
   start();
   EXPECT_EQ(app.terminations, 1);
-  EXPECT_TRUE(follower->lastEventText().empty());
 }
 
 TEST_F(SettingsFollowerTest, TimerDoesNothingOnceTheFollowerIsGone) {

@@ -67,6 +67,8 @@ TEST_P(TickDecisionTest, NamesTheCheckThatSettledTheTick) {
   EXPECT_EQ(decision.terminate, GetParam().terminate);
   EXPECT_EQ(decision.settingsWindow, GetParam().settingsWindow);
   EXPECT_EQ(scene.state.sawSettings, GetParam().sawSettings);
+  // The screens are read once, and only for a Settings window found.
+  EXPECT_EQ(scene.desktop.screenReads, GetParam().settingsWindow ? 1 : 0);
   EXPECT_EQ(scene.system.writes, std::vector<std::string>{});  // it decides, never writes
 }
 

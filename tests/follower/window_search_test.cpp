@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace sf {
 namespace {
@@ -13,16 +14,18 @@ Value bounds(Value x, Value y, Value width, Value height) {
   return Value::Dictionary{{"X", x}, {"Y", y}, {"Width", width}, {"Height", height}};
 }
 
-Value window(Value owner, Value layer, Value boundsValue) {
+// An entry with the members given; {} leaves one out.
+Value window(std::optional<Value> owner, std::optional<Value> layer,
+             std::optional<Value> boundsValue) {
   Value::Dictionary entry;
-  if (!owner.isNothing()) {
-    entry["ownerPID"] = owner;
+  if (owner) {
+    entry["ownerPID"] = *owner;
   }
-  if (!layer.isNothing()) {
-    entry["layer"] = layer;
+  if (layer) {
+    entry["layer"] = *layer;
   }
-  if (!boundsValue.isNothing()) {
-    entry["bounds"] = boundsValue;
+  if (boundsValue) {
+    entry["bounds"] = *boundsValue;
   }
   return entry;
 }

@@ -133,7 +133,7 @@ class ReaderApplication final : public platform::Application {
 
   void setActivationPolicyAccessory() override { fail("control reader: activation policy"); }
   void run() override { fail("control reader: run"); }
-  std::shared_ptr<platform::Timer> scheduleRepeatingTimer(double, std::function<void()>) override {
+  void scheduleRepeatingTimer(double, std::function<void()>) override {
     fail("control reader: timer");
   }
   void dispatchToBackground(std::function<void()>) override { fail("control reader: background"); }

@@ -110,7 +110,7 @@ write("fuzz_window_search", "given-pid", b"\1" + struct.pack("<i", 4242) + array
     entry(raw_double(4242), integer(1), bounds(raw_double(0), raw_double(0), raw_double(301), raw_double(1)))))
 
 
-# fuzz_placement: head byte (screens in the low bits, bit 3 the prior sawSettings), then the
+# fuzz_placement: head byte (the number of screens in its low bits), then the
 # bounds and each screen's frame and visible frame; a coordinate is tag 1 and 8 raw bytes,
 # or tag 0 and a table index (11 is NaN, 12 infinity).
 def number(value):

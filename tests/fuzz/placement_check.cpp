@@ -1,8 +1,7 @@
 // The panel placement. Input: one byte whose low three bits, modulo 5, give the number of
-// screens and whose bit 3 is the value sawSettings has before the call; then the window
-// bounds and each screen's frame and visible frame as coordinates. Each coordinate is a tag
-// byte and its bytes: a telling value from a table, any eight-byte double, or a 16-bit
-// integer with a quarter fraction.
+// screens (the other bits are not read); then the window bounds and each screen's frame and visible
+// frame as coordinates. Each coordinate is a tag byte and its bytes: a telling value from a table,
+// any eight-byte double, or a 16-bit integer with a quarter fraction.
 
 #include <cmath>
 #include <limits>
@@ -12,7 +11,6 @@
 #include "follower/placement.h"
 #include "fuzz/checks.h"
 #include "platform/number.h"
-#include "testing/fake_platform.h"
 #include "testing/follower_output.h"
 
 namespace sf::fuzz {
@@ -132,25 +130,20 @@ bool exactInSums(double v) {
 void checkPlacement(const std::uint8_t* data, std::size_t size) {
   Bytes input(data, size);
   const std::uint8_t head = input.take();
-  const bool sawBefore = (head & 8) != 0;
   const Rect bounds = rect(input);
-  fake::FakeDesktop desktop;
-  desktop.screenList.resize((head & 7) % 5);
-  for (Screen& screen : desktop.screenList) {
+  std::vector<Screen> screens((head & 7) % 5);
+  for (Screen& screen : screens) {
     screen.frame = rect(input);
     screen.visibleFrame = rect(input);
   }
 
-  bool saw = sawBefore;
-  const auto position = placePanel(bounds, desktop, saw);
-  if (desktop.screenList.empty()) {
+  const auto position = placePanel(bounds, screens);
+  if (screens.empty()) {
     require(!position, "a position without screens");
-    require(saw == sawBefore, "sawSettings changed without screens");
     return;
   }
-  require(saw, "sawSettings not set with a screen known");
 
-  const Expected expected = expectedCorner(bounds, desktop.screenList);
+  const Expected expected = expectedCorner(bounds, screens);
   // Positions are measured from the primary screen's top edge: without one there is none.
   if (!std::isfinite(expected.primaryTop)) {
     require(!position, "a position without a primary top edge");

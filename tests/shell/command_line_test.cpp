@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_platform.h"
+#include "testing/rejected_command_lines.h"
 
 namespace sf {
 namespace {
@@ -84,27 +85,18 @@ TEST(CheckCommandLine, AcceptsAnExistingBundleAndAKnownPermission) {
 }
 
 TEST(CheckCommandLine, RejectsEveryOtherLine) {
+  const test::CommandLinePaths paths{.bundle = "/tmp/Parent.app",
+                                     .otherApp = "/tmp/x.app",
+                                     .upperCase = "/tmp/x.APP",
+                                     .directory = "/tmp/bundle",
+                                     .missing = "/tmp/Missing.app",
+                                     .dangling = "/tmp/Dangling.app"};
   fake::FakeSystem system;
-  system.existingPaths = {"/tmp/x.app", "/tmp/x.APP", "/tmp/bundle"};
-  const Arguments rejected[] = {
-      {"prog"},
-      {"prog", "--permission", "screen"},
-      {"prog", "--permission", "screen", "--app-bundle"},
-      {"prog", "--app-bundle", "/tmp/x.app"},
-      {"prog", "--app-bundle", "/tmp/x.app", "--permission"},
-      {"prog", "--app-bundle", "/tmp/missing.app", "--permission", "screen"},
-      {"prog", "--app-bundle", "/tmp/x.APP", "--permission", "screen"},
-      {"prog", "--app-bundle", "/tmp/bundle", "--permission", "screen"},
-      {"prog", "--app-bundle", "", "--permission", "screen"},
-      {"prog", "--permission", "--app-bundle", "/tmp/x.app"},
-      {"prog", "--app-bundle", "/tmp/x.app", "--permission", "audio", "--permission", "screen"},
-      {"prog", "--app-bundle", "/tmp/x.app", "--permission", "Screen"},
-      {"prog", "--app-bundle", "/tmp/x.app", "--permission", "screen "},
-      {"prog", "--app-bundle", "/tmp/x.app", "--permission", ""},
-  };
-  for (const auto& arguments : rejected) {
-    EXPECT_EQ(checkCommandLine(arguments, system), std::nullopt)
-        << ::testing::PrintToString(arguments);
+  system.existingPaths = {paths.bundle, paths.otherApp, paths.upperCase, paths.directory};
+  for (const auto& [name, rest] : test::rejectedCommandLines(paths)) {
+    Arguments arguments{"prog"};
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    EXPECT_EQ(checkCommandLine(arguments, system), std::nullopt) << name;
   }
 }
 

@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
   Probe probe;
   application = &sf::platform::sharedApplication();
   sf::startUp(*application, sf::Arguments(argv, argv + argc), follower);
-  const auto timer = application->scheduleRepeatingTimer(sf::SettingsFollower::tickInterval,
-                                                         [&probe] { probe.onTick(); });
+  application->scheduleRepeatingTimer(sf::SettingsFollower::tickInterval,
+                                      [&probe] { probe.onTick(); });
   application->run();
   probe.print();
   std::fflush(stdout);

@@ -33,7 +33,7 @@ class WakeFloor {
  private:
   void sleepOnGrid();
 
-  std::unique_ptr<platform::LoopWait> wait_ = platform::makeLoopWait();
+  std::unique_ptr<platform::LoopWait> wait_ = std::make_unique<platform::LoopWait>();
   std::atomic<bool> stopping_ = false;
   pid_t tid_ = 0;
   std::thread thread_;

@@ -20,8 +20,8 @@ namespace {
 }
 
 struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
+  platform::UniqueFd read;
+  platform::UniqueFd write;
 };
 
 Pipe makePipe() {
@@ -29,11 +29,11 @@ Pipe makePipe() {
   if (::pipe(fds) != 0) {
     fail(errno, "pipe");
   }
-  Pipe ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  Pipe ends{platform::UniqueFd(fds[0]), platform::UniqueFd(fds[1])};
   // Close-on-exec: the child gets only the ends that posix_spawn duplicates onto 0 and 1.
   // Set after pipe() because macOS has no pipe2(); the demo spawns from one thread only, so
   // no child starts between the two calls.
-  for (const UniqueFd* end : {&ends.read, &ends.write}) {
+  for (const platform::UniqueFd* end : {&ends.read, &ends.write}) {
     if (::fcntl(end->get(), F_SETFD, FD_CLOEXEC) != 0) {
       fail(errno, "fcntl");
     }

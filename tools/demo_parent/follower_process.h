@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
 #include "tools/demo_parent/line_buffer.h"
-#include "tools/demo_parent/unique_fd.h"
 
 namespace sf::demo {
 
@@ -43,8 +43,8 @@ class FollowerProcess {
 
  private:
   pid_t pid_ = -1;
-  UniqueFd input_;
-  UniqueFd output_;
+  platform::UniqueFd input_;
+  platform::UniqueFd output_;
   LineBuffer lines_;
   std::optional<int> status_;
 };

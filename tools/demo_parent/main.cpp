@@ -32,12 +32,12 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
 #include "tools/demo_parent/demo_bundle.h"
 #include "tools/demo_parent/event_line.h"
 #include "tools/demo_parent/follower_process.h"
 #include "tools/demo_parent/line_buffer.h"
 #include "tools/demo_parent/panel_window.h"
-#include "tools/demo_parent/unique_fd.h"
 
 namespace sf::demo {
 namespace {
@@ -110,7 +110,7 @@ void onSignal(int) {
   errno = saved;
 }
 
-UniqueFd installSignalPipe() {
+platform::UniqueFd installSignalPipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -121,7 +121,7 @@ UniqueFd installSignalPipe() {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
-  return UniqueFd(fds[0]);
+  return platform::UniqueFd(fds[0]);
 }
 
 // Drains a readable descriptor into `buffer`; false at its end.
@@ -164,7 +164,7 @@ class DemoParent {
   // The window before the follower: without a display there is nothing to show, so no
   // follower is started.
   PanelWindow panel_;
-  UniqueFd signals_;
+  platform::UniqueFd signals_;
   FollowerProcess follower_;
   LineBuffer input_;
   bool inputOpen_ = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -19,14 +20,34 @@ class NoDesktop final : public Desktop {
 TEST(RunLoopApplication, RunsTimersUntilTerminated) {
   RunLoopApplication app(std::make_unique<NoDesktop>());
   int fired = 0;
-  // Dropping the handle must not stop the timer: the loop keeps it.
-  (void)app.scheduleRepeatingTimer(0.001, [&] {
+  app.scheduleRepeatingTimer(0.001, [&] {
     if (++fired == 5) {
       app.terminate();
     }
   });
   app.run();
   EXPECT_EQ(fired, 5);
+}
+
+// A timer that schedules timers while it fires, enough of them to make the loop's store of
+// timers grow under it: every one of them goes on firing.
+TEST(RunLoopApplication, TimersScheduledByATimerFireToo) {
+  RunLoopApplication app(std::make_unique<NoDesktop>());
+  constexpr std::size_t added = 100;
+  std::vector<int> fired(added, 0);
+  int rounds = 0;
+  app.scheduleRepeatingTimer(0.001, [&] {
+    if (++rounds == 1) {
+      for (std::size_t i = 0; i < added; ++i) {
+        app.scheduleRepeatingTimer(0.001, [&fired, i] { ++fired[i]; });
+      }
+    } else if (rounds == 20) {
+      app.terminate();
+    }
+  });
+  app.run();
+  EXPECT_TRUE(std::all_of(fired.begin(), fired.end(), [](int count) { return count >= 2; }))
+      << ::testing::PrintToString(fired);
 }
 
 TEST(RunLoopApplication, RunsWorkQueuedFromOtherThreadsOnTheMainThread) {
@@ -65,7 +86,7 @@ TEST(RunLoopApplication, RunsEveryQueuedWorkInOrderWithoutATimer) {
 TEST(RunLoopApplication, TerminatingBeforeRunReturnsAtOnce) {
   RunLoopApplication app(std::make_unique<NoDesktop>());
   int fired = 0;
-  (void)app.scheduleRepeatingTimer(0.001, [&] { ++fired; });
+  app.scheduleRepeatingTimer(0.001, [&] { ++fired; });
   app.terminate();
   app.run();
   EXPECT_EQ(fired, 0);

@@ -14,8 +14,6 @@ extern "C" {
 typedef signed long CFIndex;
 typedef unsigned long CFTypeID;
 typedef const void* CFTypeRef;
-typedef double CFTimeInterval;
-typedef CFTimeInterval CFAbsoluteTime;
 
 typedef const struct __CFString* CFStringRef;
 typedef const struct __CFNumber* CFNumberRef;
@@ -39,7 +37,6 @@ static const CFIndex kCFNotFound = -1;
 
 CFTypeID CFGetTypeID(CFTypeRef object);
 void CFRelease(CFTypeRef object);
-CFAbsoluteTime CFAbsoluteTimeGetCurrent(void);
 
 typedef UInt32 CFStringEncoding;
 enum { kCFStringEncodingUTF8 = 0x08000100 };

@@ -1,8 +1,8 @@
-#include "platform/posix/condition_loop_wait.h"
+#include "platform/posix/loop_wait.h"
 
 namespace sf::platform {
 
-void ConditionLoopWait::waitUntil(std::optional<Clock::time_point> deadline) {
+void LoopWait::waitUntil(std::optional<Clock::time_point> deadline) {
   std::unique_lock lock(mutex_);
   const auto due = [this] { return wakeDue_; };
   if (deadline) {
@@ -13,7 +13,7 @@ void ConditionLoopWait::waitUntil(std::optional<Clock::time_point> deadline) {
   wakeDue_ = false;
 }
 
-void ConditionLoopWait::wake() {
+void LoopWait::wake() {
   const std::lock_guard lock(mutex_);
   wakeDue_ = true;
   woken_.notify_one();
