@@ -16,10 +16,10 @@ if(SF_FUZZ)
   endif()
 endif()
 
-# The warnings every target is built with (GCC and clang), the macOS backend's included, every
-# one an error unless SF_WERROR is off (a compiler newer than the code may find new ones: an
-# integrator can still build). The project's own scripts and CI build with it on.
-option(SF_WERROR "Treat warnings as errors" ON)
+# The warnings every target is built with (GCC and clang), the macOS backend's included. They
+# are errors only with SF_WERROR, which the project's own scripts and CI turn on: a compiler
+# newer than the code finds new ones, and a user's or a packager's build must not stop there.
+option(SF_WERROR "Treat warnings as errors (on in scripts/ and CI)" OFF)
 set(SF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor)
 if(SF_WERROR)
   list(APPEND SF_WARNINGS -Werror)
