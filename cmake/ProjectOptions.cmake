@@ -46,3 +46,14 @@ function(sf_configure_target target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+# The helper and the probe, as they ship. On Apple platforms a Release build links them without
+# the debug map (the stabs that name every object file and source by its path on the build
+# machine) and without the code nothing reaches. The linker does it, not a strip afterwards:
+# its ad-hoc signature then covers the file as shipped, and Apple silicon runs an arm64
+# executable only when every page matches that signature.
+function(sf_configure_shipped_executable target)
+  if(APPLE)
+    target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:LINKER:-S,-dead_strip>")
+  endif()
+endfunction()
