@@ -99,12 +99,12 @@ seen() { echo "status $status; out: $(head -c 200 "$work/out" | tr '\n' ' '); er
 mkdir "$work/Parent.app"
 ran 0 $'ready\n{"visible":false}' "" 10 env -u DISPLAY "$helper" --app-bundle "$work/Parent.app" \
   --permission screen && ok=true || ok=false
-check "the helper runs: ready, one hidden line, status 0" "$(seen)" $ok
+check "the helper runs: ready, one hidden line, status 0" "$(seen)" "$ok"
 usage="Expected an existing --app-bundle and --permission screen|accessibility"
 ran 2 "" "$usage" 10 "$helper" && ok=true || ok=false
-check "the helper rejects an empty command line: the usage message, status 2" "$(seen)" $ok
+check "the helper rejects an empty command line: the usage message, status 2" "$(seen)" "$ok"
 ran 0 "$version" "" 10 "$probe" --version && ok=true || ok=false
-check "the probe's --version is the project's, $version" "$(seen)" $ok
+check "the probe's --version is the project's, $version" "$(seen)" "$ok"
 json_check='import json, sys
 report = json.load(open(sys.argv[1]))
 sys.exit(report["version"] != sys.argv[2] or report["tick"]["parentPid"] != 1)'
@@ -113,7 +113,7 @@ env -u DISPLAY timeout 20 "$probe" --parent-pid 1 </dev/null >"$work/out" 2>"$wo
 ok=false
 [ "$status" = 0 ] && [ ! -s "$work/err" ] && python3 -c "$json_check" "$work/out" "$version" &&
   ok=true
-check "the probe prints its look as JSON, with version $version and the tick for pid 1" "$(seen)" $ok
+check "the probe prints its look as JSON, with version $version and the tick for pid 1" "$(seen)" "$ok"
 
 # --- A parent's CMake build ------------------------------------------------------------------
 # The version asked for, and whether the package must accept it: any version of the same
@@ -137,7 +137,7 @@ for request in "accept:" "accept:$major.0" "accept:$version" "refuse:$((major + 
   else
     ok=false
     [ "$status" != 0 ] && grep -q 'compatible with requested version' "$folder.log" && ok=true
-    check "find_package(SettingsFollower $requested CONFIG) refuses version $version" "$log" $ok
+    check "find_package(SettingsFollower $requested CONFIG) refuses version $version" "$log" "$ok"
   fi
 done
 folder=$work/consumer-$version

@@ -126,6 +126,6 @@ for binary in "${binaries[@]}"; do
   report=$(tools/code_signature/check_code_signature.py "$out/$binary" 2>&1) && signed=true ||
     signed=false
   check "$binary: every page of every arm64 slice matches its code signature" \
-    "$(grep -v '^PASS' <<<"$report" | xargs)" $signed
+    "$(grep -v '^PASS' <<<"$report" | xargs)" "$signed"
 done
 [ "$failed" -eq 0 ]

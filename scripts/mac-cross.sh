@@ -18,8 +18,6 @@ source scripts/lib/jobs.sh
 scripts/install-dependencies.sh --mac-cross
 llvm_bin=$(llvm-config --bindir)
 lipo=$llvm_bin/llvm-lipo
-nm=$llvm_bin/llvm-nm
-objdump=$llvm_bin/llvm-objdump
 # What Zig builds for a target (its libc++ first of all) is kept here between runs.
 export ZIG_GLOBAL_CACHE_DIR=$out/zig-cache
 export ZIG_LOCAL_CACHE_DIR=$out/zig-cache

@@ -17,7 +17,7 @@ source scripts/lib/jobs.sh
 
 scripts/install-dependencies.sh --mac-cross
 
-build=build-dist
+build="build-dist"
 rm -rf "$build"
 mkdir -p dist
 
