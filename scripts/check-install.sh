@@ -52,17 +52,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "the build's cache has no project version"
 
 # --- What arrived ----------------------------------------------------------------------------
-failed=0
-check() { # name detail command...
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then
-    echo "PASS $name"
-  else
-    echo "FAIL $name${detail:+ ($detail)}"
-    failed=1
-  fi
-}
+source scripts/lib/checks.sh
 
 package=lib/cmake/SettingsFollower
 helper=$prefix/libexec/settings-follower

@@ -47,17 +47,7 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" -C "$build
   gzip -n -9 >"dist/$mac.tar.gz"
 
 # --- The archives, unpacked ------------------------------------------------------------------
-failed=0
-check() { # name detail command...
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then
-    echo "PASS $name"
-  else
-    echo "FAIL $name${detail:+ ($detail)}"
-    failed=1
-  fi
-}
+source scripts/lib/checks.sh
 unpacked=$build/unpacked
 mkdir -p "$unpacked"
 contents() { tar -tzf "dist/$1.tar.gz" | grep -v '/$' | sort | xargs; }
