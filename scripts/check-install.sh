@@ -35,7 +35,7 @@ if [ ${#commands[@]} -ne 3 ]; then
 fi
 for i in 0 1 2; do
   [[ ${commands[i]} =~ ${patterns[i]} ]] ||
-    fail "line $((i + 1)) of the README's Install block is not what this check knows: ${commands[i]}"
+    fail "line $((i + 1)) of the README's Install block is not one this check knows: ${commands[i]}"
 done
 quoted_build=$(printf %q "$build")
 quoted_prefix=$(printf %q "$prefix")
@@ -64,7 +64,8 @@ wanted=$(printf '%s\n' bin/settings-follower-probe libexec/settings-follower \
 check "the install holds exactly the binaries, the documents and the CMake package" \
   "installed: $installed" test "$installed" = "$wanted"
 for document in LICENSE README.md CHANGELOG.md; do
-  check "$document installed as it is" "" cmp -s "$document" "$prefix/share/doc/settings-follower/$document"
+  check "$document installed as it is" "" \
+    cmp -s "$document" "$prefix/share/doc/settings-follower/$document"
 done
 
 needed=$(readelf -d "$helper" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | xargs)
@@ -82,7 +83,9 @@ ran() {
   [ "$status" = "$want_status" ] && [ "$(cat "$work/out")" = "$want_output" ] &&
     [ "$(cat "$work/err")" = "$want_error" ]
 }
-seen() { echo "status $status; out: $(head -c 200 "$work/out" | tr '\n' ' '); err: $(head -c 200 "$work/err")"; }
+seen() { # what the last run did, for a failure's detail
+  echo "status $status; out: $(head -c 200 "$work/out" | tr '\n' ' '); err: $(head -c 200 "$work/err")"
+}
 
 # Without a display the helper finds no Settings: "ready", one hidden line, and the end of its
 # input ends it with status 0.
@@ -103,7 +106,8 @@ env -u DISPLAY timeout 20 "$probe" --parent-pid 1 </dev/null >"$work/out" 2>"$wo
 ok=false
 [ "$status" = 0 ] && [ ! -s "$work/err" ] && python3 -c "$json_check" "$work/out" "$version" &&
   ok=true
-check "the probe prints its look as JSON, with version $version and the tick for pid 1" "$(seen)" "$ok"
+check "the probe prints its look as JSON, with version $version and the tick for pid 1" \
+  "$(seen)" "$ok"
 
 # --- A parent's CMake build ------------------------------------------------------------------
 # The version asked for, and whether the package must accept it: any version of the same
