@@ -3,8 +3,9 @@
 # x86_64 at macOS 11.0 with the project's warnings as errors, each merged into a universal
 # binary in build-mac/, then checks what the binaries are made of. It also builds, for arm64,
 # the tests a Mac builds by default (GoogleTest from Debian's sources, built with the same
-# toolchain; they cannot run here), and compiles the Objective-C parent of
-# platform/macos/README.md and the demo parent's portable part. The toolchain is cross/macos/
+# toolchain; they cannot run here), the C++ client library for both (merged into one universal
+# archive) and its example parent, and compiles the Objective-C parent of
+# platform/macos/README.md. The toolchain is cross/macos/
 # (Zig, installed by scripts/install-dependencies.sh). Run by the test command as the test
 # labelled macos. JOBS (default: the number of processors) is how many compilers run at once.
 set -euo pipefail
@@ -62,14 +63,12 @@ cross/macos/zig-cc --target=aarch64-macos.11.0 -fobjc-arc -iframework cross/maco
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -c "$out/example/parent.m" \
   -o "$out/example/parent.o"
 
-# The demo parent's process handling and event-line parser: written for parents on any system.
-echo "== the demo parent's portable part"
-for source in follower_process event_line; do
-  cross/macos/zig-c++ --target=aarch64-macos.11.0 -std=c++20 \
-    -U_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS -I. \
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Werror \
-    -c "tools/demo_parent/$source.cpp" -o "$out/example/$source.o"
-done
+# The C++ client library, built by both builds, as one universal archive.
+client_library=libsettings_follower_client.a
+"$lipo" -create -output "$out/$client_library" "$out/arm64/client/$client_library" \
+  "$out/x86_64/client/$client_library"
+# Its example parent, linked against it by the arm64 build with the tests.
+example_parent=$out/arm64/tests/client/example_parent_cpp
 
 # The checks, one line each; every one is run, and the script fails if any failed.
 failed=0
@@ -110,7 +109,7 @@ unexpected_imports() { # binary arch: imports from any other library, or not bou
 }
 linux_only_calls() { # binary arch
   imports "$1" "$2" | awk '{print $1}' |
-    grep -E '^_(epoll_[a-z_]+|pidfd_[a-z_]+|eventfd|eventfd_[a-z]+|timerfd_[a-z_]+|pipe2|prctl)$' || true
+    grep -E '^_(epoll_[a-z_]+|pidfd_[a-z_]+|eventfd|eventfd_[a-z]+|timerfd_[a-z_]+|pipe2|prctl|sigtimedwait|posix_spawn_file_actions_addclosefrom_np)$' || true
 }
 # The symbols the link stubs of cross/macos/sdk export: symbols and Objective-C classes.
 stub_symbols() {
@@ -158,6 +157,15 @@ for framework in AppKit CoreGraphics; do
       "${path:-not loaded}" test -n "$path"
   done
 done
+archs=$(archs_of "$out/$client_library")
+check "$client_library: universal, arm64 and x86_64" "lipo -archs: $archs" \
+  test "$archs" = "arm64 x86_64"
+linux=$(linux_only_calls "$example_parent" arm64 | xargs)
+check "example_parent_cpp (arm64): no Linux-only call" "$linux" test -z "$linux"
+unexpected=$(imports "$example_parent" arm64 | awk '$2 != "libSystem" && $2 != "libc++" {print}' |
+  head -n 5 | xargs)
+check "example_parent_cpp (arm64): every import from libSystem or libc++" "$unexpected" \
+  test -z "$unexpected"
 # What the linker took from the stubs is in them; this checks the other way round too.
 difference=$(diff <(stub_symbols) <(used_stub_symbols) | grep '^[<>]' | head -n 5 | xargs || true)
 check "the link stubs list exactly the symbols the helper and the probe use" \

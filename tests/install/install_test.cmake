@@ -1,5 +1,6 @@
-# Installs the build into PREFIX, checks that exactly the helper and the probe arrive where
-# they belong, and runs both from there. PREFIX is removed before and after.
+# Installs the build into PREFIX, checks that exactly the helper, the probe and the client
+# library with its headers arrive where they belong, and runs the helper and the probe from
+# there. PREFIX is removed before and after.
 
 function(fail message)
   file(REMOVE_RECURSE "${PREFIX}")
@@ -15,7 +16,9 @@ endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected "${BINDIR}/settings-follower-probe" "${LIBEXECDIR}/settings-follower")
+set(expected "${BINDIR}/settings-follower-probe" "${LIBEXECDIR}/settings-follower"
+  "${LIBDIR}/libsettings_follower_client.a" "${INCLUDEDIR}/settings_follower/client.h"
+  "${INCLUDEDIR}/settings_follower/events.h")
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   fail("installed [${installed}], expected [${expected}]")
