@@ -16,10 +16,10 @@ if(SF_FUZZ)
   endif()
 endif()
 
-# The warnings every target is built with (GCC and clang), the macOS backend's included, every
-# one an error unless SF_WERROR is off (a compiler newer than the code may find new ones: an
-# integrator can still build). The project's own scripts and CI build with it on.
-option(SF_WERROR "Treat warnings as errors" ON)
+# The warnings every target is built with (GCC and clang), the macOS backend's included. They
+# are errors only with SF_WERROR, which the project's own scripts and CI turn on: a compiler
+# newer than the code finds new ones, and a user's or a packager's build must not stop there.
+option(SF_WERROR "Treat warnings as errors (on in scripts/ and CI)" OFF)
 set(SF_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor)
 if(SF_WERROR)
   list(APPEND SF_WARNINGS -Werror)
@@ -44,5 +44,16 @@ function(sf_configure_target target)
   if(SF_FUZZ)
     # Coverage only; the fuzzer runtime is linked by the fuzz targets alone.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# The helper and the probe, as they ship. On Apple platforms a Release build links them without
+# the debug map (the stabs that name every object file and source by its path on the build
+# machine) and without the code nothing reaches. The linker does it, not a strip afterwards:
+# its ad-hoc signature then covers the file as shipped, and Apple silicon runs an arm64
+# executable only when every page matches that signature.
+function(sf_configure_shipped_executable target)
+  if(APPLE)
+    target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:LINKER:-S,-dead_strip>")
   endif()
 endfunction()

@@ -126,7 +126,12 @@ std::string jsonNumber(double number) {
   if (std::trunc(number) == number && std::fabs(number) < twoTo53) {
     return std::to_string(static_cast<long long>(number));
   }
-  return std::signbit(number) ? "-" + shortestText(-number) : shortestText(number);
+  if (!std::signbit(number)) {
+    return shortestText(number);
+  }
+  std::string text = "-";
+  text += shortestText(-number);
+  return text;
 }
 
 std::string jsonString(std::string_view text) {

@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr std::string_view usage = "usage: settings-follower-probe [--parent-pid <pid>]\n";
+constexpr std::string_view usage =
+    "usage: settings-follower-probe [--parent-pid <pid> | --version]\n";
+
+// The project's version, given by the build (project() in the top-level CMakeLists.txt).
+constexpr std::string_view version = SF_VERSION;
 
 }  // namespace
 
@@ -21,6 +25,9 @@ int main(int argc, char** argv) {
   sf::platform::System& system = application.system();
 
   const sf::Arguments arguments(argv, argv + argc);
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    return system.writeStandardOutput(std::string(version) + "\n") ? 0 : 1;
+  }
   sf::platform::ProcessId parentPID = system.parentProcessId();
   if (arguments.size() == 3 && arguments[1] == "--parent-pid") {
     const auto parsed = sf::parseProcessId(arguments[2]);
@@ -38,5 +45,5 @@ int main(int argc, char** argv) {
   sf::probe::RecordedDesktop recorded(look);
   sf::TickState state{parentPID, system.now(), false};
   const sf::TickDecision decision = sf::decideTick(system, recorded, state);
-  return system.writeStandardOutput(sf::probe::report(look, parentPID, decision)) ? 0 : 1;
+  return system.writeStandardOutput(sf::probe::report(version, look, parentPID, decision)) ? 0 : 1;
 }

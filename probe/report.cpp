@@ -96,10 +96,11 @@ std::string tick(const DesktopLook& look, platform::ProcessId parentPID,
 
 }  // namespace
 
-std::string report(const DesktopLook& look, platform::ProcessId parentPID,
+std::string report(std::string_view version, const DesktopLook& look, platform::ProcessId parentPID,
                    const TickDecision& decision) {
   const auto& frontmost = look.frontmostApplication;
   std::string out = "{\n";
+  out += "  \"version\": " + jsonString(version) + ",\n";
   out += "  \"display\": " + display(look.display) + ",\n";
   out += "  \"settingsApplications\": " + applications(look.settingsApplications) + ",\n";
   out += "  \"frontmostApplication\": " + (frontmost ? std::to_string(*frontmost) : "null") + ",\n";

@@ -15,7 +15,7 @@ source scripts/lib/jobs.sh
 scripts/install-dependencies.sh --benchmark
 
 build=build-benchmark
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON
 cmake --build "$build" -j "$jobs" --target settings-follower settings-window tick-probe \
   follower-benchmark
 

@@ -50,7 +50,7 @@ out=out/demo
 scripts/install-dependencies.sh
 # The X11 backend whatever the build directory was configured with before: the demo needs it,
 # and its tools.
-cmake -S . -B "$build" -DSF_DESKTOP=x11 -DSF_BUILD_TOOLS=ON
+cmake -S . -B "$build" -DSF_DESKTOP=x11 -DSF_BUILD_TOOLS=ON -DSF_WERROR=ON
 cmake --build "$build" -j "$jobs" --target settings-follower demo-parent settings-window
 follower=$build/settings-follower
 parent=$build/demo-parent

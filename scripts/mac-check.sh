@@ -68,7 +68,7 @@ quit_settings() { # true once Settings is not running, within 5 s
 # The tests expect System Settings not to be running (and never to come to the front): it is
 # quit first, and the tests are skipped when it does not quit.
 jobs=$(sysctl -n hw.ncpu)
-if cmake -S . -B build-mac-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+if cmake -S . -B build-mac-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON &&
   cmake --build build-mac-tests -j "$jobs"; then
   record PASS "build (host architecture, with tests)"
   if ! quit_settings; then
@@ -81,7 +81,7 @@ if cmake -S . -B build-mac-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
 else
   record FAIL "build (host architecture, with tests)"
 fi
-if cmake -S . -B build-mac-release -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF &&
+if cmake -S . -B build-mac-release -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF -DSF_WERROR=ON &&
   cmake --build build-mac-release -j "$jobs"; then
   release=build-mac-release/settings-follower
   archs=$(lipo -archs "$release")

@@ -4,12 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-dependencies.sh
+# With the macOS cross toolchain: the tests labelled macos cross-build the Mac's binaries.
+scripts/install-dependencies.sh --mac-cross
 
 source scripts/lib/jobs.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120
+
+# The README's Install, as written, with g++ and warnings as errors, into a temporary prefix.
+scripts/check-install.sh
 
 # The same tests again under ASan/UBSan (build-asan/) and TSan (build-tsan/), then each fuzz
 # target for 20 s (build-fuzz/).

@@ -175,7 +175,9 @@ TEST(Reason, NamesAtMostTwelveClasses) {
   look.settingsApplications.clear();
   Value::Array windows;
   for (int i = 0; i < 15; ++i) {
-    windows.push_back(window(900 + i, 0, bounds(0, 0, 400, 400), "c" + std::to_string(i)));
+    std::string name = "c";
+    name += std::to_string(i);
+    windows.push_back(window(900 + i, 0, bounds(0, 0, 400, 400), name));
   }
   look.windowList = std::move(windows);
   EXPECT_EQ(reasonFor(look, parent),

@@ -75,7 +75,8 @@ DesktopLook oddLook() {
 
 TEST(Report, ShowsTheLookAsReceivedAndTheTick) {
   const TickDecision decision{TickCheck::notFrontmost, Event::hidden(), false, std::nullopt};
-  EXPECT_EQ(report(oddLook(), 4242, decision), R"({
+  EXPECT_EQ(report("1.2.3-rc.1", oddLook(), 4242, decision), R"({
+  "version": "1.2.3-rc.1",
   "display": {"name":":5","reached":true},
   "settingsApplications": [
     {"pid":812,"terminated":false},
@@ -98,7 +99,8 @@ TEST(Report, ShowsTheLookAsReceivedAndTheTick) {
 
 TEST(Report, EmptyDesktopAndATickThatEnds) {
   const TickDecision decision{TickCheck::parentGone, std::nullopt, true, std::nullopt};
-  EXPECT_EQ(report(DesktopLook{}, -1, decision), R"({
+  EXPECT_EQ(report("0.1.0", DesktopLook{}, -1, decision), R"({
+  "version": "0.1.0",
   "display": null,
   "settingsApplications": [],
   "frontmostApplication": null,

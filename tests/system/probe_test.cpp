@@ -67,6 +67,8 @@ TEST_F(ProbeOnX11, PrintsTheDesktopAndThePlacement) {
   // top bar taking the top 25 px of the visible frame.
   EXPECT_EQ(probe(::getpid()),
             "{\n"
+            "  \"version\": \"" SF_VERSION
+            "\",\n"
             "  \"display\": {\"name\":\"" +
                 s_.session().display() +
                 "\",\"reached\":true},\n"
@@ -206,6 +208,38 @@ TEST(ProbeWithoutDisplay, SaysWhyTheDisplayCannotBeReached) {
     EXPECT_EQ(memberLine(out, "windows"), R"(  "windows": null,)") << name;
     EXPECT_EQ(memberLine(out, "tick"), hiddenTick(::getpid(), "settings not running", c.reason))
         << name;
+  }
+}
+
+// --version alone prints the build's version; any other command line it does not take
+// prints the usage message.
+TEST(ProbeCommandLine, PrintsTheVersionOrTheUsage) {
+  const std::string usage = "usage: settings-follower-probe [--parent-pid <pid> | --version]\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> output;
+    std::string error;
+  } cases[] = {
+      {{"--version"}, 0, {SF_VERSION}, ""},
+      {{"--version", "--parent-pid", "1"}, 2, {}, usage},
+      {{"--parent-pid", "1", "--version"}, 2, {}, usage},
+      {{"--parent-pid", "12x"}, 2, {}, usage},
+      {{"--parent-pid"}, 2, {}, usage},
+      {{"--verbose"}, 2, {}, usage},
+      {{"--parent-pid", "1", "extra"}, 2, {}, usage},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {SF_PROBE_BINARY};
+    std::string name;
+    for (const auto& argument : c.arguments) {
+      arguments.push_back(argument);
+      name += argument + " ";
+    }
+    ChildProcess probe({.arguments = arguments, .environment = {{"DISPLAY", std::nullopt}}});
+    EXPECT_EQ(probe.readLinesUntilEnd(10s), c.output) << name;
+    EXPECT_EQ(probe.wait(5s), exitedWith(c.status)) << name;
+    EXPECT_EQ(probe.standardError(), c.error) << name;
   }
 }
 

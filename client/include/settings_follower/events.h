@@ -4,14 +4,15 @@
 //
 // The helper's standard output is a sequence of lines, each ended by a line feed:
 //
-//   output    = "ready" LF *(event LF)
+//   output    = 'ready' LF *(event LF)
 //   event     = hidden / placement
-//   hidden    = "{\"visible\":false}"
-//   placement = "{\"height\":" size ",\"visible\":true,\"width\":" size
-//               ",\"x\":" integer ",\"y\":" integer "}"
-//   integer   = "0" / ["-"] digit1-9 *digit     ; a signed 64-bit value
-//   size      = digit1-9 *digit                 ; a positive signed 64-bit value
+//   hidden    = '{"visible":false}'
+//   placement = '{"height":' size ',"visible":true,"width":' size
+//               ',"x":' integer ',"y":' integer '}'
+//   integer   = '0' / ['-'] nonzero *digit    ; a signed 64-bit value
+//   size      = nonzero *digit                ; a positive signed 64-bit value
 //
+// (ABNF, text in single quotes standing for itself, byte for byte; nonzero is 1 to 9.)
 // Nothing else: no spaces, no other keys, the keys in this order. x and y are the panel's
 // top-left corner in points from the primary screen's top-left corner, y downwards; width and
 // height are 368 and 264 in this version. The format is versioned with the package: a change to

@@ -480,7 +480,9 @@ class ListedWindows {
                       static_cast<std::int16_t>(at.y), static_cast<std::uint16_t>(at.width),
                       static_cast<std::uint16_t>(at.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, 0, nullptr);
-    const std::string wmClass = "x" + std::string(1, '\0') + className + std::string(1, '\0');
+    std::string wmClass{"x\0", 2};
+    wmClass += className;
+    wmClass += '\0';
     xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
     xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, w, x_.atom("_NET_WM_PID"),
