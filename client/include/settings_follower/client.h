@@ -56,6 +56,8 @@ class Session {
   // The deadline of close() and of the destructor.
   static constexpr std::chrono::milliseconds closeDeadline{2000};
 
+  // A session moved from may only be destroyed or assigned to; assigning closes the session
+  // assigned over.
   Session(Session&&) noexcept;
   Session& operator=(Session&&) noexcept;
   // Closes it as close() does, when it has not ended yet.
