@@ -3,28 +3,22 @@
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "client/src/posix_variant.h"
+#include "platform/posix/write_all.h"
 
 namespace settings_follower::detail {
 
 namespace {
 
 int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return written < 0 ? errno : EIO;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+  errno = 0;
+  if (sf::platform::posix::writeAll(fd, bytes)) {
+    return 0;
   }
-  return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
