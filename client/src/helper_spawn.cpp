@@ -27,13 +27,26 @@ struct Pipe {
   UniqueFd write;
 };
 
+// A descriptor numbered 3 or more: in a process whose standard streams are closed, a new pipe
+// may take their numbers, and the child's would then be overwritten by one another.
+UniqueFd aboveStandardStreams(UniqueFd fd) {
+  if (fd.get() > STDERR_FILENO) {
+    return fd;
+  }
+  UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!moved) {
+    fail(errno, "fcntl");
+  }
+  return moved;
+}
+
 Pipe closeOnExecPipe() {
   int fds[2];
 #if SF_CLIENT_PIPE2
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     fail(errno, "pipe2");
   }
-  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+  Pipe ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
 #else
   if (::pipe(fds) != 0) {
     fail(errno, "pipe");
@@ -44,8 +57,8 @@ Pipe closeOnExecPipe() {
       fail(errno, "fcntl");
     }
   }
-  return ends;
 #endif
+  return {aboveStandardStreams(std::move(ends.read)), aboveStandardStreams(std::move(ends.write))};
 }
 
 void setFlag(int fd, int flag) {
@@ -97,10 +110,7 @@ SpawnedHelper spawnHelper(const std::vector<std::string>& arguments, int errorFd
 #endif
 
   SpawnSetUp setUp;
-  check(posix_spawn_file_actions_adddup2(&setUp.actions, in.read.get(), STDIN_FILENO),
-        "posix_spawn_file_actions_adddup2");
-  check(posix_spawn_file_actions_adddup2(&setUp.actions, out.write.get(), STDOUT_FILENO),
-        "posix_spawn_file_actions_adddup2");
+  // Standard error first, while descriptors 0 and 1 are still this process's own.
   if (errorFd < 0) {
     check(posix_spawn_file_actions_addopen(&setUp.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0),
           "posix_spawn_file_actions_addopen");
@@ -114,6 +124,10 @@ SpawnedHelper spawnHelper(const std::vector<std::string>& arguments, int errorFd
           "posix_spawn_file_actions_addinherit_np");
 #endif
   }
+  check(posix_spawn_file_actions_adddup2(&setUp.actions, in.read.get(), STDIN_FILENO),
+        "posix_spawn_file_actions_adddup2");
+  check(posix_spawn_file_actions_adddup2(&setUp.actions, out.write.get(), STDOUT_FILENO),
+        "posix_spawn_file_actions_adddup2");
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
 #if SF_CLIENT_SPAWN_CLOEXEC_DEFAULT
   // Only the descriptors the file actions name reach the child.
