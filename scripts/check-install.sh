@@ -37,7 +37,7 @@ if [ ${#commands[@]} -ne 3 ]; then
 fi
 for i in 0 1 2; do
   [[ ${commands[i]} =~ ${patterns[i]} ]] ||
-    fail "line $((i + 1)) of the README's Install block is not what this check knows: ${commands[i]}"
+    fail "line $((i + 1)) of the README's Install block is not one this check knows: ${commands[i]}"
 done
 quoted_build=$(printf %q "$build")
 quoted_prefix=$(printf %q "$prefix")
@@ -54,17 +54,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "the build's cache has no project version"
 
 # --- What arrived ----------------------------------------------------------------------------
-failed=0
-check() { # name detail command...
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then
-    echo "PASS $name"
-  else
-    echo "FAIL $name${detail:+ ($detail)}"
-    failed=1
-  fi
-}
+source scripts/lib/checks.sh
 
 package=lib/cmake/SettingsFollower
 helper=$prefix/libexec/settings-follower
@@ -74,10 +64,11 @@ wanted=$(printf '%s\n' bin/settings-follower-probe libexec/settings-follower \
   lib/libsettings_follower_client.a include/settings_follower/{client,events}.h \
   share/doc/settings-follower/{LICENSE,README.md,CHANGELOG.md} \
   $package/SettingsFollower{Config,ConfigVersion,Targets,Targets-release}.cmake | sort | xargs)
-check "the install holds exactly the binaries, the client library, the documents and the CMake package" \
+check "the install holds the binaries, the client library, the documents and the package" \
   "installed: $installed" test "$installed" = "$wanted"
 for document in LICENSE README.md CHANGELOG.md; do
-  check "$document installed as it is" "" cmp -s "$document" "$prefix/share/doc/settings-follower/$document"
+  check "$document installed as it is" "" \
+    cmp -s "$document" "$prefix/share/doc/settings-follower/$document"
 done
 
 needed=$(readelf -d "$helper" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | xargs)
@@ -95,19 +86,21 @@ ran() {
   [ "$status" = "$want_status" ] && [ "$(cat "$work/out")" = "$want_output" ] &&
     [ "$(cat "$work/err")" = "$want_error" ]
 }
-seen() { echo "status $status; out: $(head -c 200 "$work/out" | tr '\n' ' '); err: $(head -c 200 "$work/err")"; }
+seen() { # what the last run did, for a failure's detail
+  echo "status $status; out: $(head -c 200 "$work/out" | tr '\n' ' '); err: $(head -c 200 "$work/err")"
+}
 
 # Without a display the helper finds no Settings: "ready", one hidden line, and the end of its
 # input ends it with status 0.
 mkdir "$work/Parent.app"
 ran 0 $'ready\n{"visible":false}' "" 10 env -u DISPLAY "$helper" --app-bundle "$work/Parent.app" \
   --permission screen && ok=true || ok=false
-check "the helper runs: ready, one hidden line, status 0" "$(seen)" $ok
+check "the helper runs: ready, one hidden line, status 0" "$(seen)" "$ok"
 usage="Expected an existing --app-bundle and --permission screen|accessibility"
 ran 2 "" "$usage" 10 "$helper" && ok=true || ok=false
-check "the helper rejects an empty command line: the usage message, status 2" "$(seen)" $ok
+check "the helper rejects an empty command line: the usage message, status 2" "$(seen)" "$ok"
 ran 0 "$version" "" 10 "$probe" --version && ok=true || ok=false
-check "the probe's --version is the project's, $version" "$(seen)" $ok
+check "the probe's --version is the project's, $version" "$(seen)" "$ok"
 json_check='import json, sys
 report = json.load(open(sys.argv[1]))
 sys.exit(report["version"] != sys.argv[2] or report["tick"]["parentPid"] != 1)'
@@ -116,7 +109,8 @@ env -u DISPLAY timeout 20 "$probe" --parent-pid 1 </dev/null >"$work/out" 2>"$wo
 ok=false
 [ "$status" = 0 ] && [ ! -s "$work/err" ] && python3 -c "$json_check" "$work/out" "$version" &&
   ok=true
-check "the probe prints its look as JSON, with version $version and the tick for pid 1" "$(seen)" $ok
+check "the probe prints its look as JSON, with version $version and the tick for pid 1" \
+  "$(seen)" "$ok"
 
 # --- A parent's CMake build ------------------------------------------------------------------
 # The version asked for, and whether the package must accept it: any version of the same
@@ -140,7 +134,7 @@ for request in "accept:" "accept:$major.0" "accept:$version" "refuse:$((major + 
   else
     ok=false
     [ "$status" != 0 ] && grep -q 'compatible with requested version' "$folder.log" && ok=true
-    check "find_package(SettingsFollower $requested CONFIG) refuses version $version" "$log" $ok
+    check "find_package(SettingsFollower $requested CONFIG) refuses version $version" "$log" "$ok"
   fi
 done
 folder=$work/consumer-$version

@@ -22,18 +22,7 @@ nm=$llvm_bin/llvm-nm
 objdump=$llvm_bin/llvm-objdump
 binaries=(settings-follower settings-follower-probe)
 
-# Every check is run, and the script fails if any failed.
-failed=0
-check() { # name detail command...
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then
-    echo "PASS $name"
-  else
-    echo "FAIL $name${detail:+ ($detail)}"
-    failed=1
-  fi
-}
+source scripts/lib/checks.sh
 archs_of() { "$lipo" -archs "$1" | tr ' ' '\n' | sort | xargs; }
 # platform and minos of LC_BUILD_VERSION, e.g. "macos 11.0".
 build_version() {
@@ -126,6 +115,6 @@ for binary in "${binaries[@]}"; do
   report=$(tools/code_signature/check_code_signature.py "$out/$binary" 2>&1) && signed=true ||
     signed=false
   check "$binary: every page of every arm64 slice matches its code signature" \
-    "$(grep -v '^PASS' <<<"$report" | xargs)" $signed
+    "$(grep -v '^PASS' <<<"$report" | xargs)" "$signed"
 done
 [ "$failed" -eq 0 ]

@@ -89,6 +89,10 @@ if cmake -S . -B build-mac-release -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=O
     test "$(tr ' ' '\n' <<<"$archs" | sort | xargs)" = "arm64 x86_64"
   minos=$(vtool -show-build "$release" | awk '$1 == "minos" {print $2}' | sort -u | xargs)
   check "release runs from macOS 11.0" "minos: $minos" test "$minos" = 11.0
+  check "release's ad-hoc signature verifies" "codesign --verify --strict" \
+    codesign --verify --strict "$release"
+  check "release names no path of this build" "grep $PWD" \
+    test "$(grep -c -a -F "$PWD" "$release" || true)" = 0
 else
   record FAIL "release build (universal, no tests)"
 fi

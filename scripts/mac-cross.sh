@@ -19,8 +19,6 @@ source scripts/lib/jobs.sh
 scripts/install-dependencies.sh --mac-cross
 llvm_bin=$(llvm-config --bindir)
 lipo=$llvm_bin/llvm-lipo
-nm=$llvm_bin/llvm-nm
-objdump=$llvm_bin/llvm-objdump
 # What Zig builds for a target (its libc++ first of all) is kept here between runs.
 export ZIG_GLOBAL_CACHE_DIR=$out/zig-cache
 export ZIG_LOCAL_CACHE_DIR=$out/zig-cache
@@ -72,21 +70,13 @@ cp "$out/arm64/tests/client/example_parent_cpp" "$out/example/parent-cpp"
 status=0
 scripts/check-mac-binaries.sh "$out" || status=$?
 # The client library's: both architectures, and a parent linked with it that imports from
-# libSystem only.
+# libSystem only (a call that only Linux has would not link at all).
+source scripts/lib/checks.sh
 archs=$("$lipo" -archs "$out/$client_library" | tr ' ' '\n' | sort | xargs)
-if [ "$archs" = "arm64 x86_64" ]; then
-  echo "PASS $client_library: universal, arm64 and x86_64"
-else
-  echo "FAIL $client_library: universal, arm64 and x86_64 (lipo -archs: $archs)"
-  status=1
-fi
-# A call that only Linux has would not link at all; any other library would show here.
-unexpected=$("$nm" -m --undefined-only --arch=arm64 "$out/example/parent-cpp" |
+check "$client_library: universal, arm64 and x86_64" "lipo -archs: $archs" \
+  test "$archs" = "arm64 x86_64"
+unexpected=$("$llvm_bin/llvm-nm" -m --undefined-only --arch=arm64 "$out/example/parent-cpp" |
   grep -v '(from libSystem)$' | head -n 5 | xargs || true)
-if [ -z "$unexpected" ]; then
-  echo "PASS the C++ example parent (arm64): every import from libSystem"
-else
-  echo "FAIL the C++ example parent (arm64): every import from libSystem ($unexpected)"
-  status=1
-fi
-exit "$status"
+check "the C++ example parent (arm64): every import from libSystem" "$unexpected" \
+  test -z "$unexpected"
+[ "$status" -eq 0 ] && [ "$failed" -eq 0 ]

@@ -134,6 +134,8 @@ def check_code_directory(directory, image, signature_offset, sealed):
     """Checks one CodeDirectory against the slice; returns a description of what it covers."""
     if u32be(directory, 0) != CODEDIRECTORY_MAGIC:
         raise Fault(f"a CodeDirectory slot holds magic {u32be(directory, 0):#010x}")
+    if len(directory) < 44:
+        raise Fault(f"a CodeDirectory of {len(directory)} bytes is shorter than its header")
     version = u32be(directory, 8)
     hash_offset, special_slots, code_slots = (u32be(directory, 16), u32be(directory, 24),
                                               u32be(directory, 28))
@@ -145,7 +147,8 @@ def check_code_directory(directory, image, signature_offset, sealed):
         raise Fault(f"unknown hash type {hash_type}")
     size, digest = HASH_TYPES[hash_type]
     if hash_size != size:
-        raise Fault(f"{HASH_NAMES[hash_type]} hashes are {size} bytes, the directory says {hash_size}")
+        raise Fault(f"{HASH_NAMES[hash_type]} hashes are {size} bytes, "
+                    f"the directory says {hash_size}")
     if hash_offset < special_slots * size or hash_offset + code_slots * size > len(directory):
         raise Fault("the hash slots lie outside the CodeDirectory")
     if code_limit != signature_offset:
@@ -179,7 +182,8 @@ def check_slice(arch, image):
     found = code_signature_range(image)
     if found is None:
         if arch == "arm64":
-            raise Fault("no LC_CODE_SIGNATURE: Apple silicon does not run an unsigned arm64 executable")
+            raise Fault("no LC_CODE_SIGNATURE: Apple silicon does not run an unsigned arm64 "
+                        "executable")
         return None
     offset, size = found
     sealed = blobs(image[offset:offset + size])

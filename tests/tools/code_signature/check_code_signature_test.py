@@ -100,7 +100,8 @@ class CheckCodeSignature(unittest.TestCase):
     def test_the_linker_signature_passes(self):
         result = self.check(lambda data, at: None)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertRegex(result.stdout, r"PASS .* \(arm64\): ad-hoc, \d+ pages of \d+ bytes, SHA-256")
+        self.assertRegex(result.stdout,
+                         r"PASS .* \(arm64\): ad-hoc, \d+ pages of \d+ bytes, SHA-256")
 
     def test_a_changed_byte_or_a_damaged_signature_fails(self):
         text_start, text_size = self.at["text"]
