@@ -4,7 +4,9 @@
 # project's warnings as errors (-DSF_WERROR=ON) and JOBS compilers at most (--parallel "$JOBS";
 # a bare --parallel lets make start one for every source). Then it checks what arrived, runs the
 # installed helper and probe, and builds a small parent project (tests/install/consumer) that
-# finds the helper with find_package(SettingsFollower CONFIG). Run by scripts/test.sh.
+# finds the helper with find_package(SettingsFollower CONFIG), and a C++ parent
+# (tests/install/client_consumer) that links the client library from there and runs the
+# installed helper with it. Run by scripts/test.sh.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -59,9 +61,10 @@ helper=$prefix/libexec/settings-follower
 probe=$prefix/bin/settings-follower-probe
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort | xargs)
 wanted=$(printf '%s\n' bin/settings-follower-probe libexec/settings-follower \
+  lib/libsettings_follower_client.a include/settings_follower/{client,events}.h \
   share/doc/settings-follower/{LICENSE,README.md,CHANGELOG.md} \
   $package/SettingsFollower{Config,ConfigVersion,Targets,Targets-release}.cmake | sort | xargs)
-check "the install holds exactly the binaries, the documents and the CMake package" \
+check "the install holds the binaries, the client library, the documents and the package" \
   "installed: $installed" test "$installed" = "$wanted"
 for document in LICENSE README.md CHANGELOG.md; do
   check "$document installed as it is" "" \
@@ -138,5 +141,18 @@ folder=$work/consumer-$version
 cmake --build "$folder" >"$folder.build.log" 2>&1 || cat "$folder.build.log" >&2
 check "the parent's build copies SettingsFollower::settings-follower into its bundle" "" \
   cmp -s "$helper" "$folder/Parent.app/Contents/Helpers/settings-follower"
+
+# A C++ parent linking SettingsFollower::client, built with the project's warnings as errors:
+# its default helper is the installed one, which it starts, reads and closes.
+folder=$work/client-consumer
+status=0
+{ cmake -S tests/install/client_consumer -B "$folder" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror" &&
+  cmake --build "$folder"; } >"$folder.log" 2>&1 || status=$?
+check "a C++ parent builds against SettingsFollower::client without a warning" \
+  "$(tail -n 5 "$folder.log" | tr '\n' ' ')" test "$status" = 0
+ran 0 "default helper: $helper" "" 30 env -u DISPLAY "$folder/client-consumer" \
+  "$work/Parent.app" && ok=true || ok=false
+check "the C++ parent starts the installed helper by default, reads it and closes it" "$(seen)" $ok
 
 [ "$failed" -eq 0 ]

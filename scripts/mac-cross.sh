@@ -3,8 +3,9 @@
 # x86_64 at macOS 11.0 with the project's warnings as errors, each merged into a universal
 # binary in build-mac/, then checks what the binaries are made of. It also builds, for arm64,
 # the tests a Mac builds by default (GoogleTest from Debian's sources, built with the same
-# toolchain; they cannot run here), and compiles the Objective-C parent of
-# platform/macos/README.md and the demo parent's portable part. The toolchain is cross/macos/
+# toolchain; they cannot run here), the C++ client library for both (merged into one universal
+# archive, and its example parent linked for arm64), and compiles the Objective-C parent of
+# platform/macos/README.md. The toolchain is cross/macos/
 # (Zig, installed first when missing, by scripts/install-dependencies.sh --mac-cross). Run by
 # the test command as the test labelled macos. JOBS (default: the number of processors) is how
 # many compilers run at once.
@@ -58,14 +59,24 @@ cross/macos/zig-cc --target=aarch64-macos.11.0 -fobjc-arc -iframework cross/maco
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -c "$out/example/parent.m" \
   -o "$out/example/parent.o"
 
-# The demo parent's process handling and event-line parser: written for parents on any system.
-echo "== the demo parent's portable part"
-for source in follower_process event_line; do
-  cross/macos/zig-c++ --target=aarch64-macos.11.0 -std=c++20 \
-    -U_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS -I. \
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Werror \
-    -c "tools/demo_parent/$source.cpp" -o "$out/example/$source.o"
-done
+# The C++ client library, built by both builds, as one universal archive; and its example
+# parent, linked with it by the arm64 build with the tests.
+client_library=libsettings_follower_client.a
+"$lipo" -create -output "$out/$client_library" "$out/arm64/client/$client_library" \
+  "$out/x86_64/client/$client_library"
+cp "$out/arm64/tests/client/example_parent_cpp" "$out/example/parent-cpp"
 
 # What the binaries are made of.
-scripts/check-mac-binaries.sh "$out"
+status=0
+scripts/check-mac-binaries.sh "$out" || status=$?
+# The client library's: both architectures, and a parent linked with it that imports from
+# libSystem only (a call that only Linux has would not link at all).
+source scripts/lib/checks.sh
+archs=$("$lipo" -archs "$out/$client_library" | tr ' ' '\n' | sort | xargs)
+check "$client_library: universal, arm64 and x86_64" "lipo -archs: $archs" \
+  test "$archs" = "arm64 x86_64"
+unexpected=$("$llvm_bin/llvm-nm" -m --undefined-only --arch=arm64 "$out/example/parent-cpp" |
+  grep -v '(from libSystem)$' | head -n 5 | xargs || true)
+check "the C++ example parent (arm64): every import from libSystem" "$unexpected" \
+  test -z "$unexpected"
+[ "$status" -eq 0 ] && [ "$failed" -eq 0 ]

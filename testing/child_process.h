@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ class ChildProcess {
   std::optional<ExitStatus> status_;
   rusage usage_{};
 };
+
+// Polls `condition` until it holds or `timeout` passes; true when it held.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds{10});
 
 // Reads lines until one equals `wanted`; every line read is appended to `lines`.
 bool readUntil(ChildProcess& process, const std::string& wanted, std::vector<std::string>& lines,

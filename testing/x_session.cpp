@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace sf::test {
@@ -59,19 +58,6 @@ ChildProcess::Options logged(std::vector<std::string> arguments, const std::stri
 }
 
 }  // namespace
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (condition()) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 XSession::XSession(Options options) {
   const std::string log = directory_.path() + "/session.log";

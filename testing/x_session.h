@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +13,6 @@
 #include "testing/child_process.h"
 
 namespace sf::test {
-
-// Polls `condition` until it holds or `timeout` passes; true when it held.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds{10});
 
 // A display number that no server uses and none is likely to take while a test runs.
 std::string unusedDisplay();

@@ -1,4 +1,5 @@
-// The example parents (examples/parent.py, examples/parent.js) as their users run them: each
+// The example parents (examples/parent.py, examples/parent.js, and examples/parent.cpp with
+// the C++ client library) as their users run them: each
 // starts the real settings-follower on an Xvfb server managed by openbox, under a 25 px top bar,
 // with a stand-in Settings window, and prints what it does with the panel, both in the same
 // words. A line on its standard input stands for the grant.
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/desktop_session.h"
@@ -22,11 +24,11 @@ namespace sf::test {
 using namespace std::chrono_literals;
 namespace {
 
-// An example parent: the interpreter that runs it and its script.
+// An example parent: the interpreter that runs it and its script, or the program alone.
 struct Parent {
   const char* name;
   const char* interpreter;
-  const char* script;
+  const char* script = nullptr;
 
   friend void PrintTo(const Parent& parent, std::ostream* out) { *out << parent.name; }
 };
@@ -34,13 +36,18 @@ struct Parent {
 const Parent parents[] = {
     {"Python", SF_PYTHON, SF_PYTHON_PARENT},
     {"Node", SF_NODE, SF_NODE_PARENT},
+    {"Cpp", SF_CPP_PARENT},
 };
 
 class ExampleParent : public ::testing::TestWithParam<Parent> {
  protected:
   ChildProcess& startParent() {
-    parent_ = std::make_unique<ChildProcess>(s_.session().onDisplay(
-        {GetParam().interpreter, GetParam().script, SF_FOLLOWER_BINARY, bundle_.path()}));
+    std::vector<std::string> command{GetParam().interpreter};
+    if (GetParam().script != nullptr) {
+      command.emplace_back(GetParam().script);
+    }
+    command.insert(command.end(), {SF_FOLLOWER_BINARY, bundle_.path()});
+    parent_ = std::make_unique<ChildProcess>(s_.session().onDisplay(std::move(command)));
     return *parent_;
   }
 

@@ -6,10 +6,11 @@
 // It starts the follower as its child, with its own process id as --parent-pid, and then:
 //   - writes every line it receives from the follower, unchanged, on its own standard output;
 //   - shows, moves and hides the guidance panel as the event lines say;
-//   - asks the follower to close (the line "close") on SIGINT or SIGTERM, or when its own
-//     standard input carries the line "close" (the end of its standard input changes nothing,
-//     so it can run in the background);
-//   - ends when the follower's output ends, and exits with the follower's status.
+//   - closes the follower on SIGINT or SIGTERM, or when its own standard input carries the line
+//     "close" (the end of its standard input changes nothing, so it can run in the background);
+//   - ends when the follower has ended, and exits with the follower's status (128 plus the
+//     signal that ended it, the shell's convention).
+// The follower is started, read and closed with the client library (settings_follower/client.h).
 //
 // By default the follower is the settings-follower next to this program, the bundle an empty
 // Demo.app made for the run, and the permission "screen".
@@ -33,14 +34,16 @@
 #include <vector>
 
 #include "platform/posix/unique_fd.h"
+#include "settings_follower/client.h"
 #include "tools/demo_parent/demo_bundle.h"
-#include "tools/demo_parent/event_line.h"
-#include "tools/demo_parent/follower_process.h"
 #include "tools/demo_parent/line_buffer.h"
 #include "tools/demo_parent/panel_window.h"
 
 namespace sf::demo {
 namespace {
+
+namespace follower = settings_follower;
+using platform::UniqueFd;
 
 struct Options {
   std::string follower;
@@ -110,7 +113,7 @@ void onSignal(int) {
   errno = saved;
 }
 
-platform::UniqueFd installSignalPipe() {
+UniqueFd installSignalPipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -121,7 +124,7 @@ platform::UniqueFd installSignalPipe() {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
-  return platform::UniqueFd(fds[0]);
+  return UniqueFd(fds[0]);
 }
 
 // Drains a readable descriptor into `buffer`; false at its end.
@@ -137,13 +140,25 @@ bool readInto(int fd, LineBuffer& buffer) {
 // What the main loop waits on, in the order of its poll() array.
 enum Source : std::size_t { followerOutput, displayEvents, ownInput, signalPipe, sourceCount };
 
+// The status to exit with for the follower's: its exit code, or 128 plus its signal.
+int statusOf(const follower::Ended& end) {
+  if (end.reason == follower::EndReason::badOutput) {
+    std::cerr << "demo-parent: the follower wrote a line outside its format: " << end.badLine
+              << '\n';
+  }
+  if (end.status.code) {
+    return *end.status.code;
+  }
+  return end.status.signal ? 128 + *end.status.signal : 1;
+}
+
 // The demo's parts and its main loop: the panel, the follower started for it, and the three
 // other things it listens to (the display, its own standard input, the signals).
 class DemoParent {
  public:
   explicit DemoParent(const Options& options);
 
-  // Runs until the follower's output ends; returns the status to exit with.
+  // Runs until the follower has ended; returns the status to exit with.
   int run();
 
  private:
@@ -152,24 +167,25 @@ class DemoParent {
   void serveDisplay();
   // Blocks until one of the sources has something; says which have.
   std::array<bool, sourceCount> waitForSources();
-  // A first signal asks the follower to close; a second one does not wait for that.
+  // A signal closes the follower.
   void answerSignals();
   // The line "close" on the demo's own input asks the follower to close.
   void readOwnInput();
-  // Echoes the follower's lines and moves, shows or hides the panel as they say.
-  void followLines();
+  // Echoes the follower's events as its lines and moves, shows or hides the panel as they say.
+  void followEvents();
+  void closeFollower();
 
   std::unique_ptr<DemoBundle> demoBundle_;  // made only when no bundle was given
   std::string bundle_;
   // The window before the follower: without a display there is nothing to show, so no
   // follower is started.
   PanelWindow panel_;
-  platform::UniqueFd signals_;
-  FollowerProcess follower_;
+  UniqueFd signals_;
+  follower::Session follower_;
+  std::optional<follower::Ended> end_;
   LineBuffer input_;
   bool inputOpen_ = true;
   bool displayLost_ = false;
-  ssize_t signalsSeen_ = 0;
 };
 
 DemoParent::DemoParent(const Options& options)
@@ -177,11 +193,14 @@ DemoParent::DemoParent(const Options& options)
       bundle_(options.bundle ? *options.bundle : demoBundle_->path()),
       panel_(panelText(bundle_, options.permission)),
       signals_(installSignalPipe()),
-      follower_(options.follower, {"--app-bundle", bundle_, "--permission", options.permission,
-                                   "--parent-pid", std::to_string(::getpid())}) {}
+      follower_(follower::start({.helperPath = options.follower,
+                                 .appBundle = bundle_,
+                                 .permission = options.permission == "screen"
+                                                   ? follower::Permission::screen
+                                                   : follower::Permission::accessibility})) {}
 
 int DemoParent::run() {
-  while (follower_.outputFd() >= 0) {
+  while (!end_) {
     serveDisplay();
     const auto ready = waitForSources();
     if (ready[signalPipe]) {
@@ -191,18 +210,18 @@ int DemoParent::run() {
       readOwnInput();
     }
     if (ready[followerOutput]) {
-      followLines();
+      followEvents();
     }
   }
   panel_.hide();
-  return follower_.wait();
+  return statusOf(*end_);
 }
 
 void DemoParent::serveDisplay() {
   panel_.processEvents();
   if (!displayLost_ && !panel_.connected()) {
     std::cerr << "demo-parent: lost the X display; closing the follower\n";
-    follower_.close();
+    closeFollower();
     displayLost_ = true;
   }
 }
@@ -210,13 +229,14 @@ void DemoParent::serveDisplay() {
 std::array<bool, sourceCount> DemoParent::waitForSources() {
   // A negative descriptor is passed over by poll().
   std::array<pollfd, sourceCount> fds{};
-  fds[followerOutput] = {follower_.outputFd(), POLLIN, 0};
+  fds[followerOutput] = {follower_.fd(), POLLIN, 0};
   fds[displayEvents] = {displayLost_ ? -1 : panel_.fd(), POLLIN, 0};
   fds[ownInput] = {inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0};
   fds[signalPipe] = {signals_.get(), POLLIN, 0};
   std::array<bool, sourceCount> ready{};
   // Without a deadline: every source is the demo's own or its child's, and the follower ends
-  // by itself. On EINTR nothing is ready; the signal's byte is read on the next round.
+  // by itself (and its descriptor stays readable until the session has ended). On EINTR
+  // nothing is ready; the signal's byte is read on the next round.
   if (::poll(fds.data(), fds.size(), -1) > 0) {
     for (std::size_t i = 0; i < sourceCount; ++i) {
       ready[i] = fds[i].revents != 0;
@@ -227,37 +247,42 @@ std::array<bool, sourceCount> DemoParent::waitForSources() {
 
 void DemoParent::answerSignals() {
   char drained[16];
-  ssize_t count = 0;
-  while ((count = ::read(signals_.get(), drained, sizeof drained)) > 0) {
-    signalsSeen_ += count;  // one byte per signal
+  while (::read(signals_.get(), drained, sizeof drained) > 0) {
   }
-  follower_.close();
-  if (signalsSeen_ > 1) {
-    ::kill(follower_.pid(), SIGTERM);
-  }
+  closeFollower();
 }
 
 void DemoParent::readOwnInput() {
   inputOpen_ = readInto(STDIN_FILENO, input_);
   while (const auto line = input_.next()) {
     if (*line == "close") {
-      follower_.close();
+      closeFollower();
     }
   }
 }
 
-void DemoParent::followLines() {
-  for (const std::string& line : follower_.readLines()) {
-    std::cout << line << std::endl;  // flushed: whoever reads us sees each line at once
-    const auto event = parseEventLine(line);
-    if (!event || displayLost_) {
-      continue;  // "ready", or a line this parent does not know: ignored
+void DemoParent::followEvents() {
+  while (auto event = follower_.read()) {
+    if (const auto* end = std::get_if<follower::Ended>(&*event)) {
+      end_ = *end;
+      return;
     }
-    if (event->visible) {
-      panel_.show(event->x, event->y, event->width, event->height);
-    } else {
+    std::cout << follower::lineOf(*event) << std::endl;  // flushed: each line seen at once
+    if (displayLost_) {
+      continue;
+    }
+    if (const auto* placement = std::get_if<follower::Placement>(&*event)) {
+      panel_.show(static_cast<int>(placement->x), static_cast<int>(placement->y),
+                  static_cast<int>(placement->width), static_cast<int>(placement->height));
+    } else if (std::holds_alternative<follower::Hidden>(*event)) {
       panel_.hide();
     }
+  }
+}
+
+void DemoParent::closeFollower() {
+  if (!end_) {
+    end_ = follower_.close();
   }
 }
 

@@ -1,0 +1,15 @@
+# The README's C++ parent is examples/parent.cpp as it stands, which the tests build and run:
+# the README's first ```cpp block must be that file, byte for byte.
+file(READ "${README}" readme)
+file(READ "${EXAMPLE}" example)
+string(FIND "${readme}" "```cpp\n" start)
+if(start LESS 0)
+  message(FATAL_ERROR "${README} has no cpp block")
+endif()
+math(EXPR start "${start} + 7")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```\n" end)
+string(SUBSTRING "${rest}" 0 ${end} block)
+if(NOT block STREQUAL example)
+  message(FATAL_ERROR "the README's ```cpp block differs from ${EXAMPLE}")
+endif()
