@@ -53,7 +53,9 @@ export interface StartOptions {
   closeTimeoutMs?: number;
 }
 
+/** Made by start() only. */
 export declare class FollowerSession extends EventEmitter {
+  private constructor();
   /** The helper's process id; undefined when it could not be started. */
   readonly pid: number | undefined;
   /** Writes `close`, then settles once the helper has been reaped (killed after the close

@@ -12,7 +12,7 @@ source "$root/scripts/lib/jobs.sh"
 linux=${SF_LINUX_HELPER:-}
 if [ -z "$linux" ]; then
   if [ "$(uname -s) $(uname -m)" != "Linux x86_64" ]; then
-    echo "put-helpers.sh: the Linux x64 helper is built on Linux x86_64, or given as SF_LINUX_HELPER" >&2
+    echo "put-helpers.sh: the Linux x64 helper is built on Linux x86_64 (or SF_LINUX_HELPER)" >&2
     exit 1
   fi
   cmake -S "$root" -B "$root/build-npm" -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF \

@@ -5,6 +5,9 @@ import {
   SessionEnd, start,
 } from 'settings-follower';
 
+// @ts-expect-error: sessions come from start() only
+new FollowerSession();
+
 const session: FollowerSession = start({
   permission: 'accessibility', appBundle: '/Applications/Demo.app', parentPid: 4242,
   helperPath: helperPath(), closeTimeoutMs: 500,
@@ -22,7 +25,9 @@ session.once('end', (end: SessionEnd) => {
   return [code, signal, flags, text, pid];
 });
 
-const panel: PanelWindow = { setBounds: (bounds: Placement) => bounds, showInactive() {}, hide() {} };
+const panel: PanelWindow = {
+  setBounds: (bounds: Placement) => bounds, showInactive() {}, hide() {},
+};
 const stop: () => void = followWithWindow(session, panel);
 stop();
 followWithWindow(session, { ...panel, isDestroyed: () => false });
