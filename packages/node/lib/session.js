@@ -34,7 +34,7 @@ class FollowerSession extends EventEmitter {
   #error = null;
   #standardError = '';
   #end = null;
-  #closing = null;
+  #waitingForEnd = [];
 
   constructor(child, closeTimeoutMs) {
     super();
@@ -70,11 +70,9 @@ class FollowerSession extends EventEmitter {
     if (this.#end !== null) {
       return Promise.resolve(this.#end);
     }
-    if (this.#closing === null) {
-      this.#closing = new Promise((resolve) => this.once('end', resolve));
-    }
+    const ended = new Promise((resolve) => this.#waitingForEnd.push(resolve));
     this.#stop();
-    return this.#closing;
+    return ended;
   }
 
   #read(chunk) {
@@ -98,7 +96,8 @@ class FollowerSession extends EventEmitter {
       this.#fail(lineError(line, 'a line that is not one of its own'));
       return false;
     }
-    if ((event.type === 'ready') === this.#ready) {
+    // `ready` comes first, and only once.
+    if (event.type === 'ready' ? this.#ready : !this.#ready) {
       this.#fail(lineError(line, this.#ready ? 'a second ready' : 'an event before ready'));
       return false;
     }
@@ -177,6 +176,9 @@ class FollowerSession extends EventEmitter {
       error: this.#error,
     });
     this.emit('end', this.#end);
+    for (const resolve of this.#waitingForEnd) {
+      resolve(this.#end);
+    }
   }
 }
 
