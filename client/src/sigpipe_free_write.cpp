@@ -15,7 +15,7 @@ namespace {
 
 int writeAll(int fd, std::string_view bytes) {
   errno = 0;
-  if (sf::platform::posix::writeAll(fd, bytes)) {
+  if (sf::platform::writeAll(fd, bytes)) {
     return 0;
   }
   return errno != 0 ? errno : EIO;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Puts the two helpers this package carries into bin/ before npm packs it: the Mac's universal
+# Puts the two helpers this package carries into bin/ before npm packs it, with the project's
+# license beside package.json (npm packs a LICENSE there whatever "files" says): the Mac's universal
 # binary (arm64 and x86_64) from the cross build, scripts/mac-cross.sh, and the Linux x64
 # binary from a release build of its own in build-npm/. Each build is brought up to date, so
 # what is missing or stale is built. SF_LINUX_HELPER and SF_MAC_HELPER name built helpers to
@@ -28,3 +29,4 @@ fi
 
 install -D -m 755 "$linux" "$package/bin/linux-x64/settings-follower"
 install -D -m 755 "$mac" "$package/bin/darwin-universal/settings-follower"
+install -m 644 "$root/LICENSE" "$package/LICENSE"

@@ -13,14 +13,16 @@ import * as imported from 'settings-follower';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const installed = path.join(here, 'node_modules', 'settings-follower');
 
-test('the tarball holds the code, its types, its README and the two helpers, nothing else', () => {
+test('the tarball holds the code, its types, its README, the license and the two helpers, nothing else', () => {
   const [pack] = JSON.parse(fs.readFileSync(path.join(here, '..', 'pack.json'), 'utf8'));
   const files = Object.fromEntries(pack.files.map(({ path: file, mode }) => [file, mode]));
   assert.deepEqual(Object.keys(files).sort(), [
     'bin/darwin-universal/settings-follower', 'bin/linux-x64/settings-follower', 'index.d.ts',
     'index.js', 'lib/helper_path.js', 'lib/line.js', 'lib/session.js', 'lib/window.js',
-    'package.json', 'README.md',
+    'LICENSE', 'package.json', 'README.md',
   ].sort());
+  assert.equal(fs.readFileSync(path.join(installed, 'LICENSE'), 'utf8'),
+    fs.readFileSync(process.env.SF_LICENSE, 'utf8'));
   assert.equal(files['bin/darwin-universal/settings-follower'], 0o755);
   assert.equal(files['bin/linux-x64/settings-follower'], 0o755);
 });
