@@ -15,6 +15,9 @@ ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120
 # The README's Install, as written, with g++ and warnings as errors, into a temporary prefix.
 scripts/check-install.sh
 
+# Both release archives, as a maintainer makes them, each checked unpacked.
+scripts/release.sh
+
 # The same tests again under ASan/UBSan (build-asan/) and TSan (build-tsan/), then each fuzz
 # target for 20 s (build-fuzz/).
 scripts/sanitize.sh
