@@ -141,6 +141,7 @@ struct DesktopReader::Memo {
   std::optional<Key> ownersKey;
   std::string ownersClass;
   std::vector<ProcessId> owners;
+  WindowIds ownersWindows;
 
   std::optional<Key> unreadKey;
   WindowIds unread;
@@ -205,6 +206,12 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   if (last != nullptr) {
     for (const auto& [id, details] : last->details) {
       if (!addDetailRead(first, id)) {
+        break;
+      }
+    }
+    // What decides that a client is the followed application's is never older than the look.
+    for (const xcb_window_t id : last->followedClients) {
+      if (!last->details.contains(id) && !addListingRead(first, id)) {
         break;
       }
     }
@@ -282,6 +289,9 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
     }
   }
   forgetUnlisted(read);
+  if (!followed.empty()) {
+    read.followedClients = clientsOf(read, followed);
+  }
   return connection_.usable() ? Outcome::complete : Outcome::broken;
 }
 
@@ -349,8 +359,7 @@ bool DesktopReader::addDetailRead(Batch& batch, xcb_window_t id) {
   if (!batch.fits(detailBytes)) {
     return false;
   }
-  // A window read whole has its class and pid read again too: what decides that it is the
-  // followed application's is never older than the look.
+  // A window read whole has its class and pid read again too.
   addListingRead(batch, id);
   xcb_connection_t* c = connection_.get();
   const auto& a = connection_.atoms();
@@ -472,9 +481,14 @@ const std::vector<ProcessId>& DesktopReader::owners(const DesktopRead& read,
     return m.owners;
   }
   m.owners.clear();
+  m.ownersWindows.clear();
   const auto add = [&](xcb_window_t id) {
     const Listing* l = listing(id);
-    const auto pid = l != nullptr && l->className == className ? processId(l->pid) : std::nullopt;
+    if (l == nullptr || l->className != className) {
+      return;
+    }
+    m.ownersWindows.push_back(id);
+    const auto pid = processId(l->pid);
     if (pid && std::find(m.owners.begin(), m.owners.end(), *pid) == m.owners.end()) {
       m.owners.push_back(*pid);
     }
@@ -486,6 +500,11 @@ const std::vector<ProcessId>& DesktopReader::owners(const DesktopRead& read,
   m.ownersKey = key;
   m.ownersClass = className;
   return m.owners;
+}
+
+const WindowIds& DesktopReader::clientsOf(const DesktopRead& read, std::string_view className) {
+  owners(read, className);
+  return memo_->ownersWindows;
 }
 
 const WindowIds& DesktopReader::unread(const DesktopRead& read) {

@@ -70,6 +70,8 @@ struct DesktopRead {
   std::unordered_map<xcb_window_t, std::optional<WindowDetails>> details;
   WindowIds shown;
   bool everyWindow = false;  // every stacked window was read whole
+  // The clients of the followed class: their class and pid are read again by the next look.
+  WindowIds followedClients;
 };
 
 // A _NET_WM_PID that can name a process of this system: 0 and values beyond the signed range
@@ -125,6 +127,8 @@ class DesktopReader {
   // stacking list from its top, when the client list is cut). A client without a usable
   // _NET_WM_PID names no process.
   const std::vector<ProcessId>& owners(const DesktopRead& read, std::string_view className);
+  // The clients of this class, in the same order, with a pid or without.
+  const WindowIds& clientsOf(const DesktopRead& read, std::string_view className);
 
   // How long a look waits for the server when a last look can answer meanwhile: less than a
   // tick, so that a late server never holds the main loop for long.
