@@ -131,6 +131,7 @@ class X11Desktop final : public Desktop {
         unreachable_.reset();
         return;
       case x11::DesktopReader::Outcome::unlisted:
+        late_ = false;  // the server answered
         return;
       case x11::DesktopReader::Outcome::unanswered:
         late_ = reader_->late(Clock::now());
