@@ -132,28 +132,16 @@ struct DesktopReader::Batch {
   bool empty() const { return sequences.empty(); }
 };
 
-// Results computed from a look, kept while what they depend on stays the same: on a quiet
-// desktop a look decodes no list and walks none.
+// The lists as last read, and what a look's decisions take from them and the listings, worked
+// out again only when they change: on a quiet desktop a look decodes no list and walks none.
 struct DesktopReader::Memo {
   ListState clientList;
   ListState stackingList;
 
-  std::optional<Key> ownersKey;
-  std::string ownersClass;
-  std::vector<ProcessId> owners;
-  WindowIds ownersWindows;
-
-  std::optional<Key> unreadKey;
-  WindowIds unread;
-
-  std::optional<Key> neededKey;
-  std::string neededClass;
-  WindowIds needed;
-
-  std::optional<Key> wantedKey;
-  std::string wantedClass;
-  bool wantedEvery = false;
-  WindowIds wanted;
+  std::optional<Key> derivedKey;
+  std::string derivedClass;
+  bool derivedEvery = false;
+  Derived derived;
 
   std::optional<Key> keptKey;  // the lists the listings were last cut down to
 };
@@ -229,12 +217,13 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
                            XCB_ATOM_WINDOW, *stackingTailFrom_, maxListedWindows),
           propertyBytes);
     }
-    for (const xcb_window_t id : listingsNeeded(read, followed, everyWindow)) {
+    const Derived& now = derive(read, followed, everyWindow);
+    for (const xcb_window_t id : now.needed) {
       if (!addListingRead(more, id)) {
         break;
       }
     }
-    WindowIds toRead = wanted(read, followed, everyWindow);
+    WindowIds toRead = now.wanted;
     if (read.activeWindow && *read.activeWindow != XCB_NONE) {
       toRead.push_back(*read.activeWindow);
     }
@@ -258,7 +247,7 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   unlistedSince_.reset();
 
   // Only the windows wanted now are kept whole, for the next look to read again.
-  const WindowIds& stacked = wanted(read, followed, everyWindow);
+  const WindowIds stacked = derive(read, followed, everyWindow).wanted;
   std::unordered_set<xcb_window_t> kept(stacked.begin(), stacked.end());
   if (read.activeWindow) {
     kept.insert(*read.activeWindow);
@@ -273,9 +262,8 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
 
   // Ids not read yet, for a moment more; the next looks read the rest.
   while (Clock::now() - start < moreListingsBudget) {
-    const WindowIds& ids = unread(read);
     Batch more;
-    for (const xcb_window_t id : ids) {
+    for (const xcb_window_t id : derive(read, followed, everyWindow).unread) {
       if (!addListingRead(more, id)) {
         break;
       }
@@ -289,9 +277,7 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
     }
   }
   forgetUnlisted(read);
-  if (!followed.empty()) {
-    read.followedClients = clientsOf(read, followed);
-  }
+  read.followedClients = derive(read, followed, everyWindow).followedClients;
   return connection_.usable() ? Outcome::complete : Outcome::broken;
 }
 
@@ -472,123 +458,78 @@ void DesktopReader::setListing(xcb_window_t id, Listing listing) {
   }
 }
 
-const std::vector<ProcessId>& DesktopReader::owners(const DesktopRead& read,
-                                                    std::string_view className) {
+const DesktopReader::Derived& DesktopReader::derive(const DesktopRead& read,
+                                                    std::string_view followed, bool everyWindow) {
   const Key key{read.clientList, read.stackingList, read.clientListCut, read.activeWindow,
                 listingsChanged_};
   Memo& m = *memo_;
-  if (m.ownersKey == key && m.ownersClass == className) {
-    return m.owners;
+  if (m.derivedKey == key && m.derivedClass == followed && m.derivedEvery == everyWindow) {
+    return m.derived;
   }
-  m.owners.clear();
-  m.ownersWindows.clear();
-  const auto add = [&](xcb_window_t id) {
-    const Listing* l = listing(id);
-    if (l == nullptr || l->className != className) {
-      return;
-    }
-    m.ownersWindows.push_back(id);
-    const auto pid = processId(l->pid);
-    if (pid && std::find(m.owners.begin(), m.owners.end(), *pid) == m.owners.end()) {
-      m.owners.push_back(*pid);
-    }
-  };
-  std::for_each(read.clientList->begin(), read.clientList->end(), add);
-  if (read.clientListCut) {
-    std::for_each(read.stackingList->rbegin(), read.stackingList->rend(), add);
-  }
-  m.ownersKey = key;
-  m.ownersClass = className;
-  return m.owners;
-}
-
-const WindowIds& DesktopReader::clientsOf(const DesktopRead& read, std::string_view className) {
-  owners(read, className);
-  return memo_->ownersWindows;
-}
-
-const WindowIds& DesktopReader::unread(const DesktopRead& read) {
-  const Key key{read.clientList, read.stackingList, read.clientListCut, read.activeWindow,
-                listingsChanged_};
-  Memo& m = *memo_;
-  if (m.unreadKey == key) {
-    return m.unread;
-  }
-  m.unread.clear();
+  Derived d;
   std::unordered_set<xcb_window_t> seen;
-  const auto add = [&](xcb_window_t id) {
+  const auto unread = [&](xcb_window_t id) {
     if (id != XCB_NONE && !listings_.contains(id) && seen.insert(id).second) {
-      m.unread.push_back(id);
+      d.unread.push_back(id);
     }
   };
   if (read.activeWindow) {
-    add(*read.activeWindow);
+    unread(*read.activeWindow);
   }
-  std::for_each(read.clientList->begin(), read.clientList->end(), add);
-  std::for_each(read.stackingList->rbegin(), read.stackingList->rend(), add);
-  m.unreadKey = key;
-  return m.unread;
-}
-
-WindowIds DesktopReader::listingsNeeded(const DesktopRead& read, std::string_view followed,
-                                        bool everyWindow) {
-  if (everyWindow) {
-    return unread(read);
-  }
-  const Key key{read.clientList, read.stackingList, read.clientListCut, read.activeWindow,
-                listingsChanged_};
-  Memo& m = *memo_;
-  if (m.neededKey == key && m.neededClass == followed) {
-    return m.needed;
-  }
-  // The active window, and the clients in the list's order up to the first of the followed
-  // class: the first application of a class is the one that counts.
-  m.needed.clear();
-  if (read.activeWindow && *read.activeWindow != XCB_NONE && !listing(*read.activeWindow)) {
-    m.needed.push_back(*read.activeWindow);
-  }
-  const auto found = [&](xcb_window_t id) {
+  // The clients in order; the first of the followed class ends what the decision waits for.
+  bool found = false;
+  const auto client = [&](xcb_window_t id) {
+    unread(id);
     const Listing* l = listing(id);
     if (l == nullptr) {
-      if (id != XCB_NONE) {
-        m.needed.push_back(id);
+      if (!found && id != XCB_NONE) {
+        d.needed.push_back(id);
       }
-      return false;
+      return;
     }
-    return l->className == followed && processId(l->pid).has_value();
+    if (followed.empty() || l->className != followed) {
+      return;
+    }
+    d.followedClients.push_back(id);
+    const auto pid = processId(l->pid);
+    found = found || pid.has_value();
+    if (pid && std::find(d.owners.begin(), d.owners.end(), *pid) == d.owners.end()) {
+      d.owners.push_back(*pid);
+    }
   };
-  const bool first = std::any_of(read.clientList->begin(), read.clientList->end(), found);
-  if (!first && read.clientListCut) {
-    static_cast<void>(std::any_of(read.stackingList->rbegin(), read.stackingList->rend(), found));
+  std::for_each(read.clientList->begin(), read.clientList->end(), client);
+  for (auto it = read.stackingList->rbegin(); it != read.stackingList->rend(); ++it) {
+    if (read.clientListCut) {
+      client(*it);
+    } else {
+      unread(*it);
+    }
   }
-  m.neededKey = key;
-  m.neededClass = followed;
-  return m.needed;
-}
-
-const WindowIds& DesktopReader::wanted(const DesktopRead& read, std::string_view followed,
-                                       bool everyWindow) {
-  const Key key{read.clientList, read.stackingList, read.clientListCut, read.activeWindow,
-                listingsChanged_};
-  Memo& m = *memo_;
-  if (m.wantedKey == key && m.wantedClass == followed && m.wantedEvery == everyWindow) {
-    return m.wanted;
-  }
-  // Copied: owners() shares the memo.
-  const std::vector<ProcessId> pids =
-      everyWindow ? std::vector<ProcessId>{} : owners(read, followed);
-  m.wanted.clear();
+  // The stacked windows read whole: those of the followed application's processes.
   for (auto it = read.stackingList->rbegin(); it != read.stackingList->rend(); ++it) {
     const Listing* l = everyWindow ? nullptr : listing(*it);
     const auto pid = l != nullptr ? processId(l->pid) : std::nullopt;
-    if (everyWindow || (pid && std::find(pids.begin(), pids.end(), *pid) != pids.end())) {
-      m.wanted.push_back(*it);
+    if (everyWindow ||
+        (pid && std::find(d.owners.begin(), d.owners.end(), *pid) != d.owners.end())) {
+      d.wanted.push_back(*it);
     }
   }
-  m.wantedKey = key;
-  m.wantedClass = followed;
-  m.wantedEvery = everyWindow;
-  return m.wanted;
+  if (read.activeWindow && *read.activeWindow != XCB_NONE && !listing(*read.activeWindow)) {
+    d.needed.insert(d.needed.begin(), *read.activeWindow);
+  }
+  if (everyWindow) {
+    d.needed = d.unread;
+  }
+  m.derived = std::move(d);
+  m.derivedKey = key;
+  m.derivedClass = followed;
+  m.derivedEvery = everyWindow;
+  return m.derived;
+}
+
+const std::vector<ProcessId>& DesktopReader::owners(const DesktopRead& read,
+                                                    std::string_view className) {
+  return derive(read, className, read.everyWindow).owners;
 }
 
 bool DesktopReader::unlisted(const DesktopRead& read, const DesktopRead& last,

@@ -127,8 +127,6 @@ class DesktopReader {
   // stacking list from its top, when the client list is cut). A client without a usable
   // _NET_WM_PID names no process.
   const std::vector<ProcessId>& owners(const DesktopRead& read, std::string_view className);
-  // The clients of this class, in the same order, with a pid or without.
-  const WindowIds& clientsOf(const DesktopRead& read, std::string_view className);
 
   // How long a look waits for the server when a last look can answer meanwhile: less than a
   // tick, so that a late server never holds the main loop for long.
@@ -137,6 +135,16 @@ class DesktopReader {
  private:
   struct Batch;
   struct Memo;
+  // What a look's decisions take from the lists and the listings.
+  struct Derived {
+    std::vector<ProcessId> owners;  // of the followed class (see owners())
+    WindowIds followedClients;      // the clients of that class, with a pid or without
+    // The ids whose class and pid the decision waits for: the active window and the clients
+    // up to the first of the followed class with a pid (with `everyWindow`: all unread).
+    WindowIds needed;
+    WindowIds wanted;  // the stacked windows to read whole, top first
+    WindowIds unread;  // every listed id not read yet
+  };
 
   bool send(Batch& batch);
   Outcome settle(Batch& batch, Clock::time_point deadline, DesktopRead& read);
@@ -144,9 +152,7 @@ class DesktopReader {
   void addRootReads(Batch& batch);
   bool addListingRead(Batch& batch, xcb_window_t id);
   bool addDetailRead(Batch& batch, xcb_window_t id);
-  const WindowIds& unread(const DesktopRead& read);
-  const WindowIds& wanted(const DesktopRead& read, std::string_view followed, bool everyWindow);
-  WindowIds listingsNeeded(const DesktopRead& read, std::string_view followed, bool everyWindow);
+  const Derived& derive(const DesktopRead& read, std::string_view followed, bool everyWindow);
   bool unlisted(const DesktopRead& read, const DesktopRead& last, std::string_view followed);
   void forgetUnlisted(const DesktopRead& read);
   void setListing(xcb_window_t id, Listing listing);
