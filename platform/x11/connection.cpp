@@ -1,14 +1,12 @@
 #include "platform/x11/connection.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/x11/reply.h"
 
@@ -114,23 +112,17 @@ std::uint32_t Connection::endBatch() {
 
 Connection::Answer Connection::await(std::uint32_t marker,
                                      std::chrono::steady_clock::time_point deadline) {
-  const int socket = xcb_get_file_descriptor(connection_);
-  for (bool first = true;; first = false) {
+  pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+  for (;;) {
     if (!usable()) {
       return Answer::broken;
     }
-    // The server writes a batch's replies as it goes, in pieces, and each piece that finds the
-    // process waiting wakes it. A moment's pause before each look lets the server write on, so
-    // that a small batch is read in one wake-up and a large one in a few. What has gathered in
-    // plenty is taken at once.
-    int queued = 0;
-    if (!first && (::ioctl(socket, FIONREAD, &queued) != 0 || queued < gatheredBytes)) {
-      const auto pause = std::min<std::chrono::steady_clock::duration>(
-          replyGathering, deadline - std::chrono::steady_clock::now());
-      if (pause.count() > 0) {
-        std::this_thread::sleep_for(pause);
-      }
-    }
+    const auto left = std::max<std::chrono::milliseconds::rep>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+               .count());
+    // What libxcb has read holds no answer yet (it was looked at after the last read), so only
+    // the socket can bring one. An interrupted or failed poll only means another look.
+    ::poll(&fd, 1, static_cast<int>(left));
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     // Reads what has arrived without waiting; also true when the connection broke. The server
@@ -140,14 +132,9 @@ Connection::Answer Connection::await(std::uint32_t marker,
       std::free(error);
       return usable() ? Answer::answered : Answer::broken;
     }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (left == 0) {
       return Answer::pending;
     }
-    pollfd fd{socket, POLLIN, 0};
-    // An interrupted or failed poll only means another look at the connection.
-    ::poll(&fd, 1, static_cast<int>(left.count()));
   }
 }
 

@@ -71,11 +71,6 @@ class Connection {
   bool usable() const { return health() == Health::usable; }
 
  private:
-  // How long a wait lets the server write replies before each look at them, unless this many
-  // bytes of them have gathered already.
-  static constexpr std::chrono::microseconds replyGathering{500};
-  static constexpr int gatheredBytes = 32 * 1024;
-
   explicit Connection(xcb_connection_t* connection, int screenNumber);
   void initialise();
   // One batch of the set-up, awaited within the reply deadline.
