@@ -261,15 +261,11 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   }
 
   // Ids not read yet, for a moment more; the next looks read the rest.
-  while (Clock::now() - start < moreListingsBudget) {
+  const WindowIds unread = derive(read, followed, everyWindow).unread;
+  for (std::size_t next = 0; next < unread.size() && Clock::now() - start < moreListingsBudget;) {
     Batch more;
-    for (const xcb_window_t id : derive(read, followed, everyWindow).unread) {
-      if (!addListingRead(more, id)) {
-        break;
-      }
-    }
-    if (more.empty()) {
-      break;
+    while (next < unread.size() && addListingRead(more, unread[next])) {
+      ++next;
     }
     // Not answered in time, it stays outstanding: this look has what it needs all the same.
     if (settle(more, deadline, read) != Outcome::complete) {
