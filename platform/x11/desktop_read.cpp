@@ -169,6 +169,9 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
     std::free(event);
   }
+  // A server that answered a batch later than a look waits is slow but there: the next batch
+  // is waited for as long as the reply deadline allows, or no look would ever be answered.
+  bool slow = false;
   if (outstanding_) {
     switch (connection_.await(outstanding_->marker, start)) {
       case Connection::Answer::pending:
@@ -181,11 +184,12 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
           xcb_discard_reply(c, sequence);
         }
         outstanding_.reset();
+        slow = true;
         break;
     }
   }
-  const auto deadline =
-      start + (last != nullptr ? std::chrono::milliseconds(lookWait) : Connection::replyDeadline);
+  const auto deadline = start + (last != nullptr && !slow ? std::chrono::milliseconds(lookWait)
+                                                          : Connection::replyDeadline);
   read.everyWindow = everyWindow;
 
   // The root, and the windows the last look read whole: on a quiet desktop, all the look needs.

@@ -113,7 +113,7 @@ class DesktopReader {
 
   // `followed`: the class of the application asked about (empty: none); `last`: the last
   // complete look, if any. Waits at most lookWait for the server, or the reply deadline when
-  // there is no last look to answer from.
+  // there is no last look to answer from or the server has just answered a batch late.
   Outcome look(std::string_view followed, bool everyWindow, const DesktopRead* last,
                DesktopRead& read);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/x11/connection.h"
@@ -207,6 +208,31 @@ TEST(X11DesktopRead, AtMostOneBatchIsOutstanding) {
     return s.reader().look(settingsClass, false, &s.last(), read) == Outcome::complete;
   }));
   EXPECT_FALSE(s.reader().late(Clock::now()));
+}
+
+// A server that answered a batch late is slow, not stopped: the look after it waits for its
+// batch as long as the reply deadline allows, where a look that follows a complete one waits
+// only lookWait.
+TEST(X11DesktopRead, AServerThatAnsweredLateIsWaitedForUpToTheDeadline) {
+  using Clock = std::chrono::steady_clock;
+  ReadSession s;
+  s.look();
+  std::optional<StoppedServer> stopped(std::in_place, s.session().session().server());
+  s.look(Outcome::unanswered);
+  stopped.reset();
+  // The server handles its clients in turn: once it answered the second of two round trips of
+  // the test's client, it has answered the reader's batch, sent before the first.
+  s.x().sync();
+  s.x().sync();
+  stopped.emplace(s.session().session().server());
+  const auto resumeAfter = DesktopReader::lookWait * 2;
+  std::jthread resume([&] {
+    std::this_thread::sleep_for(resumeAfter);
+    stopped.reset();
+  });
+  const auto before = Clock::now();
+  s.look(Outcome::complete);
+  EXPECT_GE(Clock::now() - before, resumeAfter);
 }
 
 }  // namespace
