@@ -6,9 +6,11 @@ namespace sf::probe {
 
 DesktopLook takeLook(platform::Desktop& desktop) {
   DesktopLook look;
+  // The whole list first: a desktop that reads only what a decision needs reads every window
+  // for it, and the questions after it are answered from the same look.
+  look.windowList = desktop.describedWindowList();
   look.settingsApplications = desktop.runningApplications(settingsBundleIdentifier);
   look.frontmostApplication = desktop.frontmostApplication();
-  look.windowList = desktop.describedWindowList();
   look.screens = desktop.screens();
   look.display = desktop.displayStatus();
   return look;

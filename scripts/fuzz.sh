@@ -42,13 +42,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_command_line fuzz_control_input fuzz_window_search fuzz_placement)
+  targets=(fuzz_command_line fuzz_control_input fuzz_window_search fuzz_placement
+    fuzz_property_decoders)
 fi
 
-# The fuzzed code does not touch the desktop backend: the headless one keeps the build small.
+# The X11 desktop, for its property decoders; only the targets are built.
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ \
-  -DSF_FUZZ=ON -DSF_SANITIZE=address -DSF_DESKTOP=headless >/dev/null
+  -DSF_FUZZ=ON -DSF_SANITIZE=address -DSF_DESKTOP=x11 >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # A smaller quarantine than the default 256 MB keeps the resident size well below the limit.

@@ -10,7 +10,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/desktop_factory.h"
@@ -80,15 +79,6 @@ class DesktopSession {
   std::unique_ptr<XClient> client_;
   std::unique_ptr<platform::Desktop> desktop_;
 };
-
-// The desktop learns of a change from the server's events. The server writes them out to
-// every client concerned when it answers the client that made the change, so they are on their
-// way when the test's own call returns; a test that changed what the server shows waits this
-// long before it asks the desktop, far longer than writing them out takes.
-inline constexpr std::chrono::milliseconds eventLatency{50};
-inline void letEventsArrive() {
-  std::this_thread::sleep_for(eventLatency);
-}
 
 // The bytes of a string literal, embedded NULs included.
 template <std::size_t N>

@@ -4,39 +4,42 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-
-#include "platform/x11/reply.h"
-#include "platform/x11/socket_watchdog.h"
 
 namespace sf::platform::x11 {
 
 // One connection to the X server named by DISPLAY, with the EWMH atoms interned and the RandR
 // version settled.
 //
-// Requests are sent in batches, each ended by a marker (sendMarker()): once the marker's answer
-// has been read (awaitMarker(), with a deadline), the replies of the batch are in memory, so
-// the plain xcb_*_reply() calls return at once and never block. The desktop model (see
-// desktop_model.h) keeps several batches outstanding and reads them in order: the server works
-// through the next batches while the model takes the replies of the first. roundTrip() is one
-// batch awaited at once. Once every marker has been awaited no reply is outstanding, so only
-// events (32 bytes each, never read in pieces) can arrive: pollEvent() takes them without
-// waiting.
+// Requests go in batches, each ended by a marker (endBatch()): once the marker's answer has
+// been read, the replies of the batch are in memory, so the plain xcb_*_reply() calls return
+// at once and never block. Every request is sent checked, so a failed one answers in its own
+// reply slot and nothing piles up among the events (none are selected).
+//
+// No call waits on the server beyond its deadline, and none blocks inside libxcb: reads only
+// take what has arrived, and a write never meets a full socket, because at most one batch is
+// outstanding (the server has read every earlier request once it answered them) and a batch
+// holds at most maxBatchBytes of requests, less than the socket's buffer (see open()).
 class Connection {
  public:
   // How the connection stands.
   enum class Health {
     usable,
-    // The server did not answer within the reply deadline. The connection is given up on, but
-    // the server is still there: stopped, swapped out, or a loaded desktop frozen for a moment.
+    // The server did not answer within the reply deadline while the connection was being set
+    // up: it is still there, but stopped, swapped out, or frozen for a moment.
     late,
     // No answer at all: no display to reach, a set-up the server refused, a connection that
     // closed or failed.
     broken,
   };
+
+  // The most bytes of requests in one batch.
+  static constexpr std::size_t maxBatchBytes = 64 * 1024;
+  // How long one batch may take the server: far above any live server's answer.
+  static constexpr std::chrono::milliseconds replyDeadline{2000};
 
   // Connects to `display` (DISPLAY's value; empty names none), reads the server's set-up, and
   // interns the atoms and settles RandR with the reply deadline. Never nothing: health() says
@@ -55,58 +58,23 @@ class Connection {
   // True when the server offers RandR 1.5 or later, whose monitors describe the screens.
   bool hasMonitors() const { return hasMonitors_; }
 
-  // Waits until the server has answered every request sent so far. False when the connection
-  // broke or the server did not answer within the deadline; the connection is then unusable
-  // and no reply of the batch may be asked for.
-  bool roundTrip();
+  // Ends the batch of requests made since the last one and sends it; the marker's answer
+  // comes after the replies of every request before it. Nothing is waited for.
+  std::uint32_t endBatch();
 
-  // Ends a batch: the marker's answer comes after the replies of every request sent before it.
-  std::uint32_t sendMarker();
-  // Waits until the answer to `marker` has been read, within the reply deadline from now; the
-  // replies of the requests sent before it are then in memory, while later ones may still be
-  // outstanding. Until the last marker sent has been awaited, the deadline also bounds what
-  // libxcb waits for as further requests are sent (a flush into a full socket). False as for
-  // roundTrip(). `gather`: whether each look at the replies first lets the server write on for
-  // a moment (see replyGathering); a batch sent a tick ago, long written, needs no such pause.
-  enum class Gather : std::uint8_t { pauseBeforeLooks, lookAtOnce };
-  bool awaitMarker(std::uint32_t marker, Gather gather = Gather::pauseBeforeLooks);
-
-  // Sends the requests that have no reply, without waiting for the server.
-  bool flush();
-
-  // Sends a marker (see sendMarker) at once, without waiting for its answer: the server writes
-  // every event it has for this client before it. Nothing when the connection is unusable.
-  std::optional<std::uint32_t> sendEventMarker();
-  // True once the answer to `marker` has been read (and with it every event sent before it), or
-  // the connection broke; reads what has arrived, without waiting.
-  bool markerAnswered(std::uint32_t marker);
-  // Waits until something arrives, at most until `deadline`.
-  void waitForInput(std::chrono::steady_clock::time_point deadline) const;
-
-  // The next event or error that has arrived, without waiting; nothing when none has.
-  Reply<xcb_generic_event_t> pollEvent();
-  // The next event or error among those already read from the socket; nothing when none is.
-  Reply<xcb_generic_event_t> queuedEvent();
-
-  // The code of the first RandR event, when the server has the extension.
-  std::optional<std::uint8_t> randrFirstEvent() const;
+  enum class Answer : std::uint8_t { answered, pending, broken };
+  // Waits for the answer to `marker` until `deadline` (a deadline already past: looks once,
+  // without waiting).
+  Answer await(std::uint32_t marker, std::chrono::steady_clock::time_point deadline);
 
   Health health() const;
   bool usable() const { return health() == Health::usable; }
 
  private:
-  // How long a wait lets the server write replies before each look at them, unless this many
-  // bytes of them have gathered already.
-  static constexpr std::chrono::microseconds replyGathering{500};
-  static constexpr int gatheredBytes = 32 * 1024;
-  // How long one batch may take the server: far above any live server's answer, short enough
-  // for a caller that must not block for long.
-  static constexpr std::chrono::milliseconds replyDeadline{2000};
-
   explicit Connection(xcb_connection_t* connection, int screenNumber);
   void initialise();
-  // Counts what was written to the server since the last call.
-  void countWritten();
+  // One batch of the set-up, awaited within the reply deadline.
+  bool roundTrip();
 
   xcb_connection_t* connection_;
   int screenNumber_;
@@ -115,9 +83,6 @@ class Connection {
   bool ewmhAllocated_ = false;
   bool hasMonitors_ = false;
   bool timedOut_ = false;
-  std::uint32_t lastMarker_ = 0;
-  std::uint64_t written_ = 0;
-  std::unique_ptr<SocketWatchdog> watchdog_;
   // The connection stands but what the server said makes it useless: no such screen, an atom
   // it did not intern.
   bool failed_ = false;

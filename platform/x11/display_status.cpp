@@ -16,7 +16,7 @@ std::string milliseconds(std::chrono::milliseconds duration) {
 
 std::string whyUnusable(const Connection& connection) {
   if (connection.health() == Connection::Health::late) {
-    return "the X server took the connection but did not answer in time (stopped, or busy)";
+    return notAnswering();
   }
   switch (xcb_connection_has_error(connection.get())) {
     case 0:
@@ -35,6 +35,10 @@ std::string whyUnusable(const Connection& connection) {
       return "the X client library closed the connection (error " +
              std::to_string(xcb_connection_has_error(connection.get())) + ")";
   }
+}
+
+std::string notAnswering() {
+  return "the X server took the connection but did not answer in time (stopped, or busy)";
 }
 
 std::string setUpUnfinished() {

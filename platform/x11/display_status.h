@@ -10,6 +10,9 @@ namespace sf::platform::x11 {
 // client library says of it, or how the server failed it.
 std::string whyUnusable(const Connection& connection);
 
+// A server that took the connection but let a read wait beyond the reply deadline.
+std::string notAnswering();
+
 // An attempt that is still waiting for the server's set-up.
 std::string setUpUnfinished();
 

@@ -6,7 +6,7 @@ namespace sf::platform::x11 {
 
 // Window levels given to windows that float above ordinary ones: the levels of the same kinds
 // of window on macOS, whose window server the follower was written for. Sixteen bits hold
-// them, which keeps what the desktop model stores of each window small.
+// them.
 inline constexpr std::int16_t normalLayer = 0;
 inline constexpr std::int16_t aboveLayer = 3;          // _NET_WM_STATE_ABOVE (floating)
 inline constexpr std::int16_t dockLayer = 20;          // _NET_WM_WINDOW_TYPE_DOCK

@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "platform/x11/reply.h"
 
 namespace sf::platform::x11 {
-
-MonitorsRequest::MonitorsRequest(Connection& connection) : connection_(connection) {
-  if (connection.hasMonitors()) {
-    cookie_ = xcb_randr_get_monitors(connection.get(), connection.root(), 1);
-  }
-}
-
-std::vector<Rect> MonitorsRequest::monitors() {
-  if (!cookie_) {
-    return {};
-  }
-  const auto reply = takeReply(xcb_randr_get_monitors_reply(connection_.get(), *cookie_, nullptr));
-  cookie_.reset();
-  return reply ? monitorsFromReply(*reply) : std::vector<Rect>{};
-}
 
 std::vector<Rect> monitorsFromReply(const xcb_randr_get_monitors_reply_t& reply) {
   // Each monitor is a fixed part followed by its outputs; both are checked to lie inside the

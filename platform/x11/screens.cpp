@@ -8,9 +8,9 @@ namespace sf::platform::x11 {
 namespace {
 
 // The current desktop's work area, in root coordinates.
-std::optional<Rect> workArea(const DesktopModel& model) {
-  const std::uint32_t desktop = model.currentDesktop().value_or(0);
-  const auto& values = model.workAreas();
+std::optional<Rect> workArea(const DesktopRead& read) {
+  const std::uint32_t desktop = read.currentDesktop.value_or(0);
+  const auto& values = read.workAreas;
   if (desktop >= values.size() / 4) {
     return std::nullopt;
   }
@@ -28,11 +28,11 @@ Rect bottomLeftSpace(const Rect& rootRect, const Rect& primary) {
 
 }  // namespace
 
-std::vector<Screen> screens(const DesktopModel& model) {
-  std::span<const Rect> monitors(model.monitors());
+std::vector<Screen> screens(const DesktopRead& read) {
+  std::span<const Rect> monitors(read.monitors);
   Rect wholeRoot;
   if (monitors.empty()) {
-    const auto root = model.rootSize();
+    const auto root = read.rootSize;
     if (!root || root->first == 0 || root->second == 0) {
       return {};
     }
@@ -40,7 +40,7 @@ std::vector<Screen> screens(const DesktopModel& model) {
     monitors = std::span<const Rect>(&wholeRoot, 1);
   }
 
-  const auto area = workArea(model);
+  const auto area = workArea(read);
   const Rect& primary = monitors.front();
   std::vector<Screen> result;
   result.reserve(monitors.size());

@@ -1,7 +1,8 @@
 // A desktop busy with other clients: a flood of property changes on other windows, a Settings
-// window whose id its client frees and takes again, and a client list longer than any window
-// manager writes. No window manager: the test lists the windows itself, as a minimal one
-// would, and leaves the lists alone where a careless one does.
+// window whose id its client frees and takes again, a client list longer than any window
+// manager writes, and window managers that stop listing for a while. No window manager: the
+// test lists the windows itself, as a minimal one would, and leaves the lists alone where a
+// careless one does.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -64,6 +65,18 @@ class BusyDesktop {
     x_.setProperty32(x_.root(), "_NET_CLIENT_LIST", "WINDOW", clientList);
     x_.setProperty32(x_.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", stacking);
     x_.setProperty32(x_.root(), "_NET_ACTIVE_WINDOW", "WINDOW", {settings_});
+  }
+
+  // Announces a window manager as EWMH has it: a window of its own named on the root and on
+  // itself by _NET_SUPPORTING_WM_CHECK.
+  void announceWindowManager() {
+    const xcb_window_t check = xcb_generate_id(x_.get());
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x_.get())).data;
+    xcb_create_window(x_.get(), XCB_COPY_FROM_PARENT, check, x_.root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    for (const xcb_window_t w : {check, x_.root()}) {
+      x_.setProperty32(w, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {check});
+    }
   }
 
   ChildProcess::Options follower() const {
@@ -199,12 +212,77 @@ TEST(FaultsOnX11Busy, SettingsIsFoundAsTheOldestOfSeventyThousandListedClients) 
     gone[i] = 0x3f00000 + static_cast<std::uint32_t>(i);
   }
   desktop.list(gone);
+  const auto started = std::chrono::steady_clock::now();
   ChildProcess follower(desktop.follower());
   ASSERT_EQ(follower.readLine(), "ready");
   EXPECT_EQ(follower.readLine(20s), expectedPlacementLine({200, 100, 500, 400}, screenArea));
+  // At once: the first look waits for no class but Settings' (a tick, and slack).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s * reactionSlack);
   ASSERT_TRUE(follower.write("close\n"));
   EXPECT_EQ(follower.wait(10s), exitedWith(0));
   EXPECT_EQ(follower.standardError(), "");
+}
+
+// A window manager replaced or restarted lists nothing for a moment: its lists empty, or every
+// root property it wrote gone until the next one announces itself. That says nothing of
+// Settings, whose window stays: the follower keeps its last line and runs on. Once the window
+// of Settings is gone too, Settings has quit.
+TEST(FaultsOnX11Busy, AWindowManagerThatListsNothingForAWhileLeavesSettingsRunning) {
+  const struct {
+    std::string name;
+    bool rootCleared;  // every root property gone, then a new window manager
+    bool minimised;    // Settings' window unmapped first (the panel hidden)
+    std::chrono::milliseconds gap;
+  } cases[] = {
+      {"lists empty for 0.4 s", false, false, 400ms},
+      {"root properties gone for 0.7 s", true, false, 700ms},
+      {"root properties gone for 0.7 s while minimised", true, true, 700ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusyDesktop desktop(0);
+    XClient& x = desktop.x();
+    desktop.announceWindowManager();
+    ChildProcess follower(desktop.follower());
+    ASSERT_EQ(follower.readLine(), "ready");
+    ASSERT_EQ(follower.readLine(10s), expectedPlacementLine({200, 100, 500, 400}, screenArea));
+    if (c.minimised) {
+      xcb_unmap_window(x.get(), desktop.settings());
+      x.sync();
+      ASSERT_EQ(follower.readLine(1s * reactionSlack), hiddenLine);
+    }
+
+    if (c.rootCleared) {
+      for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING",
+                               "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"}) {
+        x.deleteProperty(x.root(), name);
+      }
+    } else {
+      for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+        x.setProperty32(x.root(), name, "WINDOW", {});
+      }
+    }
+    // Longer than a tick, so that ticks fall in the gap.
+    EXPECT_EQ(follower.readLine(c.gap), std::nullopt);
+    if (c.rootCleared) {
+      desktop.announceWindowManager();
+    }
+    desktop.list({});
+    EXPECT_EQ(follower.readLine(1s), std::nullopt);
+    ASSERT_TRUE(follower.running());
+
+    // Settings quits: its window goes, and the lists name it no more.
+    xcb_destroy_window(x.get(), desktop.settings());
+    x.sync();
+    for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+      x.setProperty32(x.root(), name, "WINDOW", {});
+    }
+    if (!c.minimised) {
+      EXPECT_EQ(follower.readLine(1s * reactionSlack), hiddenLine);
+    }
+    EXPECT_EQ(follower.wait(1s * reactionSlack), exitedWith(0));
+    EXPECT_EQ(follower.standardError(), "");
+  }
 }
 
 }  // namespace

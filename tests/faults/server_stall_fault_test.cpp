@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The server stopped (SIGSTOP) for longer than the 2 s the process waits for an answer. The
-// first read that needs the server then runs out of time, and that is no answer: the panel hides
+// batch of the first look after it then runs out of time, and that is no answer: the panel hides
 // and the process stays, and the placement comes back once the server answers again. A server that
 // dies while it is stopped is gone: the process ends as when Settings is gone.
 TEST(FaultsOnX11Stall, ALateServerHidesThePanelUntilItAnswersAndADeadOneEndsTheProcess) {
@@ -36,9 +36,9 @@ TEST(FaultsOnX11Stall, ALateServerHidesThePanelUntilItAnswersAndADeadOneEndsTheP
     ASSERT_EQ(follower.readLine(), placement);
 
     std::optional<StoppedServer> stopped(std::in_place, desktop.session().server());
-    // While nothing changes the process asks the server nothing; its safety net reads the
-    // desktop again every 5 s, and that read runs out of the 2 s deadline: 7 s, a tick, and
-    // slack for a loaded machine.
+    // The next tick's look goes unanswered and the last one stands; once its batch has waited
+    // 2 s (the reply deadline) the server is late: well within 7 s, a tick, and slack for a
+    // loaded machine.
     EXPECT_EQ(follower.readLine(7s + 1s * reactionSlack), hiddenLine);
     // Stopped for a further second (more than three ticks): nothing else is said or ended.
     EXPECT_EQ(follower.readLine(1s), std::nullopt);

@@ -16,6 +16,8 @@ void checkCommandLine(const std::uint8_t* data, std::size_t size);
 void checkControlInput(const std::uint8_t* data, std::size_t size);
 void checkWindowSearch(const std::uint8_t* data, std::size_t size);
 void checkPlacement(const std::uint8_t* data, std::size_t size);
+// On X11 only.
+void checkPropertyDecoders(const std::uint8_t* data, std::size_t size);
 
 // Writes the failed property to standard error and aborts, so that the fuzzer keeps the
 // input and the replay test fails.

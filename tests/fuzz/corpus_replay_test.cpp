@@ -44,6 +44,11 @@ TEST(FuzzCorpus, WindowSearch) {
 TEST(FuzzCorpus, Placement) {
   EXPECT_GE(replay("fuzz_placement", checkPlacement), 5);
 }
+#ifdef SF_FUZZ_X11
+TEST(FuzzCorpus, PropertyDecoders) {
+  EXPECT_GE(replay("fuzz_property_decoders", checkPropertyDecoders), 5);
+}
+#endif
 
 }  // namespace
 }  // namespace sf::fuzz

@@ -136,3 +136,34 @@ write("fuzz_placement", "not-a-number-y", b"\2" + rect(900, table(11), 500, 400)
       + rect(960, 0, 1280, 800) + rect(960, 0, 1280, 780))
 write("fuzz_placement", "infinite-width", b"\1" + rect(0, 0, table(12), 400) + laptop)
 write("fuzz_placement", "beyond-64-bits", b"\1" + rect(200, -1e19, 500, 400) + laptop)
+
+
+# fuzz_property_decoders: decoder, type tag (0 STRING, 1 CARDINAL, 2 WINDOW, 3 ATOM, 4 other),
+# format byte (1: 8, 3: 32), bytes_after (16 bits), then 0 or 1 and a claimed value_len, then
+# the value.
+def reply(decoder, type_tag, format_byte, value, bytes_after=0, claimed=None):
+    head = bytes([decoder, type_tag, format_byte]) + struct.pack("<H", bytes_after)
+    head += b"\0" if claimed is None else b"\1" + struct.pack("<I", claimed)
+    return head + value
+
+
+def words(*values):
+    return struct.pack("<%dI" % len(values), *values)
+
+
+write("fuzz_property_decoders", "class", reply(0, 0, 1, b"settings\0com.apple.systempreferences\0"))
+write("fuzz_property_decoders", "class-cut-off", reply(0, 0, 1, b"i\0com.exa", bytes_after=8))
+write("fuzz_property_decoders", "class-claims-more", reply(0, 0, 1, b"i\0c\0", claimed=4000))
+write("fuzz_property_decoders", "pid", reply(1, 1, 3, words(4242)))
+write("fuzz_property_decoders", "pid-of-16-bits", reply(1, 1, 2, b"\1\2\3\4"))
+write("fuzz_property_decoders", "active-window", reply(2, 2, 3, words(0x1c00007, 5)))
+write("fuzz_property_decoders", "work-areas", reply(4, 1, 3, words(0, 25, 960, 575, 40, 0, 920, 560)))
+write("fuzz_property_decoders", "client-list", reply(5, 2, 3, words(5, 6, 5, 7, 6)))
+write("fuzz_property_decoders", "stacking-list-claims-more", reply(6, 2, 3, words(5, 6, 5), claimed=0x40000000))
+write("fuzz_property_decoders", "type-unknown-then-dock", reply(7, 3, 3, words(999, 101, 100)))
+write("fuzz_property_decoders", "state-hidden-above", reply(8, 3, 3, words(7, 121, 120)))
+write("fuzz_property_decoders", "extents", reply(9, 1, 3, words(1, 1, 20, 5)))
+write("fuzz_property_decoders", "extents-absurd", reply(9, 1, 3, words(0xffffffff, 0, 0, 0)))
+write("fuzz_property_decoders", "extents-at-the-largest", reply(9, 1, 3, words(1, 2, 32767, 3)))
+write("fuzz_property_decoders", "class-longest-kept", reply(0, 0, 1, b"i\0" + b"c" * 4096 + b"\0", bytes_after=4))
+write("fuzz_property_decoders", "class-too-long", reply(0, 0, 1, b"i\0" + b"c" * 4097 + b"\0"))

@@ -8,32 +8,20 @@
 
 namespace sf::platform::x11 {
 
-bool cutShort(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
-  return reply != nullptr && reply->type == type && reply->bytes_after > 0;
-}
-
-Decoded<std::optional<std::string_view>> decodeClassName(const xcb_get_property_reply_t* reply,
-                                                         bool cut) {
+std::optional<std::string_view> decodeClassName(const xcb_get_property_reply_t* reply) {
   const auto name = wholeWmClassName(reply);
-  if (!name && cut) {
-    return std::nullopt;
-  }
   if (name && name->size() <= maxClassBytes) {
     return name;
   }
-  return std::optional<std::string_view>();
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> decodePid(const xcb_get_property_reply_t* reply) {
   return firstValue32(reply, XCB_ATOM_CARDINAL);
 }
 
-Decoded<std::optional<std::int16_t>> decodeTypeLayer(const xcb_ewmh_connection_t& atoms,
-                                                     const xcb_get_property_reply_t* reply,
-                                                     bool cut) {
-  if (cut) {
-    return std::nullopt;
-  }
+std::optional<std::int16_t> decodeTypeLayer(const xcb_ewmh_connection_t& atoms,
+                                            const xcb_get_property_reply_t* reply) {
   const struct {
     xcb_atom_t type;
     std::optional<std::int16_t> layer;
@@ -59,14 +47,10 @@ Decoded<std::optional<std::int16_t>> decodeTypeLayer(const xcb_ewmh_connection_t
       }
     }
   }
-  return std::optional<std::int16_t>(normalLayer);
+  return normalLayer;
 }
 
-Decoded<WindowState> decodeState(const xcb_ewmh_connection_t& atoms,
-                                 const xcb_get_property_reply_t* reply, bool cut) {
-  if (cut) {
-    return std::nullopt;
-  }
+WindowState decodeState(const xcb_ewmh_connection_t& atoms, const xcb_get_property_reply_t* reply) {
   const Values32 state = values32(reply, XCB_ATOM_ATOM);
   return WindowState{state.contains(atoms._NET_WM_STATE_HIDDEN),
                      state.contains(atoms._NET_WM_STATE_ABOVE)};
@@ -103,10 +87,6 @@ std::vector<xcb_window_t> decodeWindowList(const xcb_get_property_reply_t* reply
     std::reverse(windows.begin(), windows.end());
   }
   return windows;
-}
-
-bool sameWindowList(const xcb_get_property_reply_t* reply, const std::vector<xcb_window_t>& list) {
-  return values32(reply, XCB_ATOM_WINDOW).equals(list.data(), list.size());
 }
 
 std::optional<xcb_window_t> decodeWindow(const xcb_get_property_reply_t* reply) {

@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "platform/x11/desktop_model.h"
 #include "platform/x11/layers.h"
-#include "platform/x11/properties/property_table.h"
+#include "platform/x11/properties/property_decoders.h"
 #include "testing/desktop_session.h"
 
 namespace sf::test {
@@ -48,7 +47,6 @@ TEST_F(X11HostileSizes, TheClassIsReadAfterAnInstanceOfUpToTheBound) {
                     std::string(c.instanceBytes, 'i') + '\0' + settings + '\0');
     x().setProperty32(w, "_NET_WM_PID", "CARDINAL", {4242});
     x().setProperty32(x().root(), "_NET_CLIENT_LIST", "WINDOW", {w});
-    letEventsArrive();
     EXPECT_EQ(pidsOf(desktop().runningApplications(settingsClass)),
               c.counts ? std::vector<ProcessId>{4242} : std::vector<ProcessId>{});
     x().destroyWindow(w);
@@ -74,7 +72,6 @@ TEST_F(X11HostileSizes, StateAndTypeAtomsCountAfterTwentyThousandOthers) {
     atoms.push_back(x().atom(c.atom));
     x().setProperty32(w, c.property, "ATOM", atoms);
     x().setProperty32(x().root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", {w});
-    letEventsArrive();
     const Value list = desktop().windowList();
     ASSERT_TRUE(list.array());
     if (c.layer) {
@@ -99,7 +96,7 @@ TEST_F(X11HostileSizes, ListsLongerThanTheBoundKeepTheFrontMostWindows) {
     std::string name;
     bool firstClient;
     bool onTop;
-    std::vector<std::int64_t> listed;  // owners in the window list, front to back
+    std::vector<std::int64_t> listed;  // owners in the whole window list, front to back
   } cases[] = {
       {"the oldest client, on top", true, true, {4242, 1}},
       {"the newest client, on top", false, true, {4242, 1}},
@@ -113,10 +110,13 @@ TEST_F(X11HostileSizes, ListsLongerThanTheBoundKeepTheFrontMostWindows) {
     stacking.insert(c.onTop ? stacking.end() : stacking.begin(), settings);
     x().setProperty32(x().root(), "_NET_CLIENT_LIST", "WINDOW", clients);
     x().setProperty32(x().root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", stacking);
-    letEventsArrive();
     EXPECT_EQ(pidsOf(desktop().runningApplications(settingsClass)), std::vector<ProcessId>{4242});
-    // Each window once, at its top-most place.
-    EXPECT_EQ(ownerPids(desktop().windowList()), c.listed);
+    // Each window once, at its top-most place: in what the follower's list holds (the windows
+    // of the application asked about), and in the whole list.
+    std::vector<std::int64_t> followed = c.listed;
+    std::erase(followed, 1);
+    EXPECT_EQ(ownerPids(desktop().windowList()), followed);
+    EXPECT_EQ(ownerPids(desktop().describedWindowList()), c.listed);
   }
 }
 

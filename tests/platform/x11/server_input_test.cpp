@@ -119,7 +119,6 @@ TEST_F(X11ServerInput, WindowListEntriesTakeWhatIsWellFormedAndPassOnTheRest) {
     x().setProperty32(window, "_NET_WM_PID", "CARDINAL", {1234});
     c.set(x(), window);
     setClients({window});
-    letEventsArrive();
     const Value list = desktop().windowList();
     EXPECT_EQ(list, c.entry ? Value(Value::Array{*c.entry}) : Value(Value::Array{}));
     x().destroyWindow(window);
@@ -137,10 +136,8 @@ TEST_F(X11ServerInput, WindowListSkipsWindowsThatAreGoneAndReadsOnlyAListOfWindo
   EXPECT_EQ(ownerPids(desktop().windowList()), (std::vector<std::int64_t>{2, 1}));
 
   x().setProperty32(root(), "_NET_CLIENT_LIST_STACKING", "CARDINAL", {bottom, top});
-  letEventsArrive();
   EXPECT_EQ(desktop().windowList(), Value(Value::Array{}));
   x().deleteProperty(root(), "_NET_CLIENT_LIST_STACKING");
-  letEventsArrive();
   EXPECT_EQ(desktop().windowList(), Value(Value::Array{}));
 }
 
@@ -175,7 +172,6 @@ TEST_F(X11ServerInput, ApplicationsNeedTheExactClassAndAUsablePid) {
       x().setProperty32(window, "_NET_WM_PID", "CARDINAL", c.pid);
     }
     setClients({window});
-    letEventsArrive();
     EXPECT_EQ(pidsOf(desktop().runningApplications(settingsClass)),
               c.counts ? std::vector<ProcessId>{4242} : std::vector<ProcessId>{});
     x().destroyWindow(window);
@@ -183,10 +179,8 @@ TEST_F(X11ServerInput, ApplicationsNeedTheExactClassAndAUsablePid) {
 
   // Listed clients that are gone, or not windows at all, are passed over.
   x().setProperty32(root(), "_NET_CLIENT_LIST", "WINDOW", {0, 0x7fffffff});
-  letEventsArrive();
   EXPECT_TRUE(desktop().runningApplications(settingsClass).empty());
   x().setProperty32(root(), "_NET_CLIENT_LIST", "CARDINAL", {root()});
-  letEventsArrive();
   EXPECT_TRUE(desktop().runningApplications(settingsClass).empty());
 }
 
@@ -217,7 +211,6 @@ TEST_F(X11ServerInput, FrontmostNeedsAnActiveWindowWithAPid) {
     } else {
       x().setProperty32(root(), "_NET_ACTIVE_WINDOW", c.type, c.active);
     }
-    letEventsArrive();
     EXPECT_EQ(desktop().frontmostApplication(), c.frontmost);
   }
 }
@@ -248,7 +241,6 @@ TEST_F(X11ServerInput, VisibleFrameIsTheCurrentWorkAreaWhenItIsUsable) {
     if (!c.currentDesktop.empty()) {
       x().setProperty32(root(), "_NET_CURRENT_DESKTOP", "CARDINAL", c.currentDesktop);
     }
-    letEventsArrive();
     const auto screens = desktop().screens();
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, frame);

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/x11/desktop_model.h"
-#include "platform/x11/model/safety_net.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/desktop_read.h"
 #include "testing/desktop_session.h"
 #include "testing/stopped_server.h"
 
@@ -57,9 +57,7 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), settings);
 
   first.session().killServer();
-  letEventsArrive();
   expectNothing(first.desktop());
-  letEventsArrive();
   expectNothing(first.desktop());  // a new connection is tried, and fails
 
   // A server on another display: the desktop connects to it at its next query.
@@ -82,11 +80,15 @@ TEST(X11ServerLoss, AfterTheServerDiedQueriesAnswerNothingUntilAServerIsBack) {
   expectSettings(first.desktop(), again);
 }
 
-// A server stopped beyond the reply deadline is late, not gone: the applications of its last
-// answer stand (checked anew for having ended), the rest answers nothing, and nothing waits for
-// it again. Once it runs again the desktop answers from a new connection; once it died while
+// A server stopped is first slow, then late, not gone. While its batch is unanswered the last
+// look stands, and no query waits for it longer than a look's wait; once the batch is older
+// than the reply deadline the server is late: the applications of its last look stand, the
+// rest answers nothing. Once it runs again the desktop answers afresh; once it died while
 // stopped, it is gone and nothing stands.
 TEST(X11ServerLoss, AStoppedServerIsLateUntilItAnswersOrDies) {
+  using Clock = std::chrono::steady_clock;
+  using platform::x11::Connection;
+  using platform::x11::DesktopReader;
   for (const bool dies : {false, true}) {
     SCOPED_TRACE(dies ? "killed while stopped" : "resumed");
     DesktopSession s;
@@ -95,29 +97,25 @@ TEST(X11ServerLoss, AStoppedServerIsLateUntilItAnswersOrDies) {
     expectSettings(s.desktop(), settings);
 
     std::optional<StoppedServer> stopped(std::in_place, s.session().server());
-    // Nothing changed that the desktop knows of: it answers from its model, asking nothing.
-    letEventsArrive();
+    const auto asked = Clock::now();
     expectSettings(s.desktop(), settings);
-    // The safety net's reading of the desktop is given up on after the reply deadline.
-    std::this_thread::sleep_for(platform::x11::safetyNetInterval);
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(s.desktop().windowList(), Value()) << "given up after the reply deadline";
-    // The deadline (2 s) and slack for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
-    // Later looks try a new connection, which waits for the server on a thread of its own.
+    // The look's wait, and slack for a loaded machine.
+    EXPECT_LT(Clock::now() - asked, DesktopReader::lookWait + 1s);
+    ASSERT_TRUE(waitUntil([&] { return s.desktop().windowList() == Value(); }, 10s));
+    EXPECT_GE(Clock::now() - asked, Connection::replyDeadline) << "late only after the deadline";
     for (int look = 0; look < 3; ++look) {
-      letEventsArrive();
+      const auto before = Clock::now();
       EXPECT_EQ(pidsOf(s.desktop().runningApplications(settingsClass)),
                 std::vector<platform::ProcessId>{settings.pid()});
       EXPECT_EQ(s.desktop().frontmostApplication(), std::nullopt);
       EXPECT_EQ(s.desktop().windowList(), Value());
       EXPECT_TRUE(s.desktop().screens().empty());
+      EXPECT_LT(Clock::now() - before, 1s) << "nothing waits for a late server";
     }
     if (dies) {
       s.session().killServer();
       EXPECT_TRUE(waitUntil([&] { return s.desktop().runningApplications(settingsClass).empty(); }))
           << "the connection that waited for the server failed with it";
-      letEventsArrive();
       expectNothing(s.desktop());
     } else {
       stopped.reset();

@@ -79,7 +79,6 @@ TEST(X11Frontmost, IsTheProcessOfTheActiveWindow) {
   };
   for (const auto& c : cases) {
     s.activate(c.app.window());
-    letEventsArrive();
     EXPECT_EQ(s.desktop().frontmostApplication(), c.frontmost);
   }
 
@@ -90,7 +89,6 @@ TEST(X11Frontmost, IsTheProcessOfTheActiveWindow) {
   }
   ASSERT_TRUE(waitUntil(
       [&] { return s.client().property32(s.client().root(), "_NET_CLIENT_LIST").empty(); }));
-  letEventsArrive();
   EXPECT_EQ(s.desktop().frontmostApplication(), std::nullopt);
 }
 
@@ -104,16 +102,13 @@ TEST(X11WindowList, IsFrontToBackAndHoldsOnlyWindowsOnScreen) {
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{c.pid(), b.pid(), a.pid()}));
 
   s.activate(a.window());
-  letEventsArrive();
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{a.pid(), c.pid(), b.pid()}));
 
   s.client().minimise(c.window());
   ASSERT_TRUE(waitUntil([&] { return !s.client().viewable(c.window()); }));
-  letEventsArrive();
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{a.pid(), b.pid()}));
 
   s.activate(c.window());  // restored from the icon
-  letEventsArrive();
   EXPECT_EQ(ownerPids(s.desktop().windowList()), (Pids{c.pid(), a.pid(), b.pid()}));
 }
 
@@ -135,7 +130,6 @@ TEST(X11WindowList, GivesWindowsFloatingAboveOrdinaryOnesAPositiveLayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     const auto app = s.open(c.arguments);
-    letEventsArrive();
     const auto entries = s.entriesOf(app.pid());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(*entries[0].member(platform::windowLayerKey), Value(c.layer));
@@ -186,7 +180,6 @@ TEST(X11WindowList, BoundsAreTheFrameTheUserSeesFromThePrimaryMonitorsCorner) {
       const auto moved = s.client().outerFrame(app.window());
       return moved && moved->x == c.frameOrigin.x + 30 && moved->y == c.frameOrigin.y + 20;
     }));
-    letEventsArrive();
     const Rect movedBounds{expected.x + 30, expected.y + 20, expected.width, expected.height};
     ASSERT_EQ(s.entriesOf(app.pid()).size(), 1u);
     EXPECT_EQ(boundsOf(s.entriesOf(app.pid())[0]), movedBounds);
