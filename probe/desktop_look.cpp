@@ -7,7 +7,8 @@ namespace sf::probe {
 DesktopLook takeLook(platform::Desktop& desktop) {
   DesktopLook look;
   // The whole list first: a desktop that reads only what a decision needs reads every window
-  // for it, and the questions after it are answered from the same look.
+  // for it, and keeps what it learnt of each (its class and owner) for the look that the
+  // questions after it take, as the follower's tick takes one.
   look.windowList = desktop.describedWindowList();
   look.settingsApplications = desktop.runningApplications(settingsBundleIdentifier);
   look.frontmostApplication = desktop.frontmostApplication();

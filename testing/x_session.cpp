@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace sf::test {
@@ -188,11 +189,15 @@ void XSession::killServer() {
   server_->signal(SIGKILL);
   bool held = false;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!(held = holdAbstract()) && errno == EADDRINUSE && server_->running() &&
+  // Tried at once again while the server dies. A process it started (its keymap compiler) may
+  // have inherited the listening socket and hold the name a little longer: after the server is
+  // reaped the bind is tried every millisecond until the name is free.
+  while (!(held = holdAbstract()) && errno == EADDRINUSE &&
          std::chrono::steady_clock::now() < deadline) {
+    if (!server_->running()) {
+      std::this_thread::sleep_for(1ms);
+    }
   }
-  // Reaped: the name was free from then on, unless another server took it.
-  held = held || holdAbstract();
   const int error = errno;
   server_->wait(10s);
   if (!held) {

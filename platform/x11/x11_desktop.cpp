@@ -22,8 +22,7 @@ namespace {
 // each read afresh from the server.
 //
 // The running applications and the described window list, the first questions of a tick and of
-// the probe, are answered from a new look (the applications from the described list's, when
-// that was the only answer it gave); every other query answers from the current look
+// the probe, are answered from a new look; every other query answers from the current look
 // unless it has already answered from it, and then takes a new one first. So the queries of one
 // tick share one look, and a query asked again sees the desktop as it is then.
 //
@@ -107,10 +106,7 @@ class X11Desktop final : public Desktop {
   // `whileLate`: answered from the last look while the server is late.
   const x11::DesktopRead* answer(Query query, bool anew = false, bool everyWindow = false,
                                  bool whileLate = false) {
-    // A look that has answered only the described list, which reads every window, answers the
-    // applications too: the probe asks for the list first, so that all it shows is one look.
-    const bool describedOnly = answered_ == described && query == applications;
-    if ((anew && !describedOnly) || (answered_ & query) != 0) {
+    if (anew || (answered_ & query) != 0) {
       answered_ = 0;
       look(everyWindow);
     }
