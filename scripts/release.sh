@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release archives, in dist/ (the version is project()'s, in CMakeLists.txt):
 #   settings-follower-<version>-linux-x86_64.tar.gz    the install of a Release build without
-#       tests, made by CPack: bin/, libexec/, lib/cmake/SettingsFollower/ and
+#       tests, made by CPack: bin/, libexec/, the client library (lib/, include/),
+#       lib/cmake/SettingsFollower/ and
 #       share/doc/settings-follower/ (LICENSE, README.md, CHANGELOG.md);
 #   settings-follower-<version>-macos-universal.tar.gz  the universal helper and probe of
 #       scripts/mac-cross.sh, LICENSE, platform/macos/README.md as README.md, CHANGELOG.md.
@@ -54,6 +55,7 @@ contents() { tar -tzf "dist/$1.tar.gz" | grep -v '/$' | sort | xargs; }
 
 want=$(printf "$linux/%s\n" bin/settings-follower-probe libexec/settings-follower \
   share/doc/settings-follower/{CHANGELOG.md,LICENSE,README.md} \
+  include/settings_follower/{client,events}.h lib/libsettings_follower_client.a \
   lib/cmake/SettingsFollower/SettingsFollower{Config,ConfigVersion,Targets,Targets-release}.cmake |
   sort | xargs)
 check "$linux.tar.gz holds the install" "$(contents "$linux")" test "$(contents "$linux")" = "$want"
