@@ -9,7 +9,8 @@
 #
 # --against REV also builds the helper of git revision REV (in a worktree under
 # build-benchmark/) and measures it beside this checkout's in the same run, as "before" and
-# "after". The helpers and the floor are pinned to CPU N (by default the last one); the
+# "after"; --follower NAME=PATH (repeatable) measures the helpers named instead. The helpers
+# and the floor are pinned to CPU N (by default the last one); the
 # benchmark itself, the X servers and openbox to the two CPUs below it. Further options go to
 # follower-benchmark (tools/benchmark/benchmark.cpp), e.g. --seconds 20 or --windows 0,1000.
 set -euo pipefail
@@ -38,6 +39,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF -DSF_BUIL
   -DSF_WERROR=ON
 cmake --build "$build" -j "$jobs" --target settings-follower settings-window follower-benchmark
 followers=(--follower "ours=$build/settings-follower")
+if [[ " ${passed[*]} " == *" --follower "* ]]; then
+  followers=()
+fi
 
 if [ -n "$against" ]; then
   source_dir=$build/against

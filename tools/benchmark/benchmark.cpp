@@ -197,8 +197,15 @@ std::string affinity() {
     while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) {
       ++last;
     }
-    list += (list.empty() ? "" : ",") + std::to_string(cpu) +
-            (last > cpu ? "-" + std::to_string(last) : "");
+    // Appended piece by piece: g++ 12 at -O3 warns of overlapping copies in a chain of `+`.
+    if (!list.empty()) {
+      list += ',';
+    }
+    list += std::to_string(cpu);
+    if (last > cpu) {
+      list += '-';
+      list += std::to_string(last);
+    }
     cpu = last;
   }
   return list;
