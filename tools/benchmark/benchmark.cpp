@@ -7,10 +7,12 @@
 //                      [--windows 0,1000,5000,20000] [--peer-windows MAX]
 //                      [--shell-windows MAX] [--peer-cap S] [--cpu N] --out FILE
 //                      [--busy-windows N] [--busy-rates 0,2000,30000,60000|none]
-//                      [--plot-data FILE]
+//                      [--plot-data FILE] [--uncounted-follower NAME=PATH ...]
 //
 // Each --follower is a settings-follower binary, named NAME in the report ("ours" when there
-// is only one and no name); every case runs each of them in the order given. DIR holds
+// is only one and no name); every case runs each of them in the order given. An uncounted
+// follower is run on the server's own display instead of the counting one, as a check of what
+// the display in front costs: a build given both ways shows it. DIR holds
 // settings-window and the two peers. The report (markdown) goes to FILE, rewritten after every
 // case, and at the end to standard output.
 
@@ -41,6 +43,7 @@ using namespace std::chrono_literals;
 struct Named {
   std::string name;
   std::filesystem::path path;
+  bool counted = true;
 };
 
 struct Options {
@@ -72,11 +75,12 @@ Options parse(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const std::string value = argv[i + 1];
-    if (name == "--follower") {
+    if (name == "--follower" || name == "--uncounted-follower") {
       const auto equals = value.find('=');
-      options.followers.push_back(equals == std::string::npos
-                                      ? Named{"ours", value}
-                                      : Named{value.substr(0, equals), value.substr(equals + 1)});
+      options.followers.push_back(
+          equals == std::string::npos
+              ? Named{"ours", value, name == "--follower"}
+              : Named{value.substr(0, equals), value.substr(equals + 1), name == "--follower"});
     } else if (name == "--tools") {
       options.tools = value;
     } else if (name == "--seconds") {
@@ -170,7 +174,8 @@ Followers followers(const Options& options, const std::string& bundle) {
                                              "screen",       "--parent-pid", parent};
   Followers f;
   for (const auto& named : options.followers) {
-    Follower& ours = f.ours.emplace_back(Follower{named.name, {named.path.string()}});
+    Follower& ours = f.ours.emplace_back(
+        Follower{named.name, {named.path.string()}, false, false, named.counted});
     ours.command.insert(ours.command.end(), commandLine.begin(), commandLine.end());
   }
   f.python = {"python",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 
 #include "process_cpu.h"
@@ -59,7 +60,8 @@ std::vector<std::string> pinned(const std::vector<std::string>& command, int cpu
 // requests it sent.
 class RunDriver {
  public:
-  RunDriver(FollowedDesktop& desktop, test::ChildProcess& process, const XCountingProxy& proxy)
+  // Without a proxy, nothing is counted, and the requests count as settled at once.
+  RunDriver(FollowedDesktop& desktop, test::ChildProcess& process, const XCountingProxy* proxy)
       : desktop_(desktop), process_(process), proxy_(proxy) {}
 
   // What ends serve() before its deadline: nothing, a round mark, an event line, or a second
@@ -159,7 +161,7 @@ class RunDriver {
     if (const auto kib = privateKiB(process_.pid())) {
       peakPrivateKiB_ = std::max(peakPrivateKiB_, static_cast<double>(*kib));
     }
-    requests_.emplace_back(now, proxy_.counts().requests);
+    requests_.emplace_back(now, proxy_ == nullptr ? 0 : proxy_->counts().requests);
     while (requests_.size() > 2 && requests_[1].first <= now - settleWindow) {
       requests_.pop_front();
     }
@@ -175,7 +177,7 @@ class RunDriver {
 
   FollowedDesktop& desktop_;
   test::ChildProcess& process_;
-  const XCountingProxy& proxy_;
+  const XCountingProxy* proxy_;
   bool moving_ = false;
   bool shifted_ = false;
   Clock::time_point nextMove_;
@@ -250,11 +252,16 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   const auto cap = lasting(limits.peerCapSeconds);
   RunFigures figures;
 
-  const XCountingProxy proxy(desktop.session().display());
+  std::optional<XCountingProxy> proxy;
+  if (follower.counted) {
+    proxy.emplace(desktop.session().display());
+  }
+  figures.counted = follower.counted;
   const auto started = Clock::now();
-  test::ChildProcess process({.arguments = pinned(follower.command, limits.cpu),
-                              .environment = {{"DISPLAY", proxy.display()}}});
-  RunDriver driver(desktop, process, proxy);
+  test::ChildProcess process(
+      {.arguments = pinned(follower.command, limits.cpu),
+       .environment = {{"DISPLAY", proxy ? proxy->display() : desktop.session().display()}}});
+  RunDriver driver(desktop, process, proxy ? &*proxy : nullptr);
   if (process.readLine(10s) != "ready") {
     throw std::runtime_error(follower.name + " gave no ready line");
   }
@@ -295,7 +302,7 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   figures.settledMs = milliseconds(stretchStart - started);
   const auto spentBefore = spentBy(follower, process.pid());
   const auto floorBefore = floor.spent();
-  const auto countsBefore = proxy.counts();
+  const auto countsBefore = proxy ? proxy->counts() : XCountingProxy::Counts{};
   double rounds = 0;
   if (follower.peer) {
     const auto enough = stretchStart + lasting(limits.seconds);
@@ -311,7 +318,7 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   const auto stretchEnd = Clock::now();
   const auto spentAfter = spentBy(follower, process.pid());
   const auto floorSpent = floor.spent() - floorBefore;
-  const auto countsAfter = proxy.counts();
+  const auto countsAfter = proxy ? proxy->counts() : XCountingProxy::Counts{};
   figures.peakResidentKiB = static_cast<double>(test::peakResidentKiB(process.pid()));
   figures.peakPrivateKiB = driver.peakPrivateKiB();
   if (const auto kib = privateKiB(process.pid())) {
@@ -333,7 +340,9 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
     figures.roundTripsPerTick =
         static_cast<double>(countsAfter.roundTrips - countsBefore.roundTrips) / figures.ticks;
   }
-  figures.mostRoundTripsInATick = mostInATick(proxy.roundTripTimes(), stretchStart, stretchEnd);
+  if (proxy) {
+    figures.mostRoundTripsInATick = mostInATick(proxy->roundTripTimes(), stretchStart, stretchEnd);
+  }
   figures.moveLatenciesMs = driver.latenciesMs();
   figures.movesNotShown = driver.movesNotShown();
   figures.worstMoveDelayMs = driver.worstMoveDelayMs();

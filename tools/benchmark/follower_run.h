@@ -26,6 +26,9 @@ struct Follower {
   //    children its shell waited for. Peers end on SIGTERM.
   bool peer = false;
   bool spawnsTools = false;
+  // Started on the counting display (x_counting_proxy.h); false: on the server's own, to see
+  // what the display in front costs it. Uncounted, ours' stretch starts after the warm-up.
+  bool counted = true;
 };
 
 struct RunLimits {
@@ -49,6 +52,7 @@ struct RunFigures {
   double cpuPerTickUs = 0;
   double wakeUpsPerTick = -1;  // -1 where not measured (the shell peer's tools)
   double floorUs = 0;          // F over the same stretch
+  bool counted = true;         // the requests and round trips below were counted
   double requestsPerTick = 0;  // the X requests of the stretch, per tick
   double roundTripsPerTick = 0;
   int mostRoundTripsInATick = 0;

@@ -115,6 +115,17 @@ std::string moveShown(const RunFigures& run) {
   return text;
 }
 
+// A figure the counting display gave, or a dash for a run not on it.
+std::string countedFigure(const RunFigures& run, double value) {
+  return run.counted ? figure(value) : "–";
+}
+
+std::string roundTrips(const RunFigures& run) {
+  return run.counted
+             ? fixed(run.roundTripsPerTick, 2) + " / " + std::to_string(run.mostRoundTripsInATick)
+             : "–";
+}
+
 std::string startTimes(const RunFigures& run) {
   return figure(run.readyMs) + " / " + figure(run.firstLineMs) + " / " +
          (run.firstPlacementMs ? figure(*run.firstPlacementMs) : std::string("none"));
@@ -139,6 +150,13 @@ std::vector<double> floors(const Results& results) {
     }
   }
   return values;
+}
+
+bool anyUncounted(const Results& results) {
+  return std::any_of(results.cases.begin(), results.cases.end(), [](const Case& c) {
+    return std::any_of(c.runs.begin(), c.runs.end(),
+                       [](const auto& run) { return !run.second.counted; });
+  });
 }
 
 void writeMethod(std::ostream& out, const Results& results) {
@@ -167,7 +185,13 @@ void writeMethod(std::ostream& out, const Results& results) {
          "answer is due belong to it, so a batch of any length is one round trip, and each "
          "batch sent after the client had what it asked for is another. The connection's "
          "set-up is not counted. *Most in a tick* is the longest run of round trips in the "
-         "stretch each within half a tick (150 ms) of the one before.\n\n"
+         "stretch each within half a tick (150 ms) of the one before."
+      << (anyUncounted(results)
+              ? " A build shown with – for these ran on the server's own display instead: "
+                "beside the same build counted, it shows what the display in front costs a "
+                "follower."
+              : "")
+      << "\n\n"
       << "**A run.** The follower is started pinned (`taskset`); `ready`, its first line and "
          "its first placement (the first line with `\"visible\":true`) are timed from the "
          "start. Ours is then given 1 s, and its stretch starts at the end of the first second "
@@ -228,10 +252,9 @@ void writeOurs(std::ostream& out, const Results& results) {
       }
       out << "| " << c.windows << " | " << caseName(c) << " | " << name << " | "
           << figure(ours->cpuPerTickUs) << " | " << timesFText(*ours) << " | "
-          << figure(ours->wakeUpsPerTick) << " | " << figure(ours->requestsPerTick) << " | "
-          << fixed(ours->roundTripsPerTick, 2) << " / " << ours->mostRoundTripsInATick << " | "
-          << mib(ours->peakPrivateKiB) << " | " << mib(ours->peakResidentKiB) << " | "
-          << startTimes(*ours) << " | " << moveShown(*ours)
+          << figure(ours->wakeUpsPerTick) << " | " << countedFigure(*ours, ours->requestsPerTick)
+          << " | " << roundTrips(*ours) << " | " << mib(ours->peakPrivateKiB) << " | "
+          << mib(ours->peakResidentKiB) << " | " << startTimes(*ours) << " | " << moveShown(*ours)
           << (ours->settled ? "" : "; its requests never settled")
           << (ours->endedWhenAsked ? "" : "; killed: did not end within a minute of \"close\"")
           << " |\n";
@@ -265,8 +288,10 @@ void writeBeforeAfter(std::ostream& out, const Results& results) {
                       : std::string())
           << " | " << caseName(c) << " | " << figure(a->cpuPerTickUs) << " / "
           << figure(b->cpuPerTickUs) << " | " << (share ? fixed(*share, 2) : std::string("?"))
-          << " | " << figure(a->requestsPerTick) << " / " << figure(b->requestsPerTick) << " | "
-          << a->mostRoundTripsInATick << " / " << b->mostRoundTripsInATick << " | "
+          << " | " << countedFigure(*a, a->requestsPerTick) << " / "
+          << countedFigure(*b, b->requestsPerTick) << " | "
+          << (a->counted ? std::to_string(a->mostRoundTripsInATick) : "–") << " / "
+          << (b->counted ? std::to_string(b->mostRoundTripsInATick) : "–") << " | "
           << mib(a->peakPrivateKiB) << " / " << mib(b->peakPrivateKiB) << " |\n";
     }
     out << "\n";
@@ -357,7 +382,7 @@ void writeBusy(std::ostream& out, const Results& results) {
       out << "| " << c.floodPerSecond << " | " << fixed(c.floodAchieved, 0) << " | " << name
           << " | " << figure(ours->cpuPerTickUs) << " | " << timesFText(*ours) << " | "
           << fixed(shareOfACore(*ours), 2) << " % | " << figure(ours->wakeUpsPerTick) << " | "
-          << figure(ours->requestsPerTick) << " | " << moveShown(*ours) << " | "
+          << countedFigure(*ours, ours->requestsPerTick) << " | " << moveShown(*ours) << " | "
           << fixed(ours->worstMoveDelayMs, 0) << " |\n";
     }
   }
@@ -428,23 +453,24 @@ std::set<int> windowCounts(const Results& results) {
 void writeTargets(std::ostream& out, const Results& results) {
   TargetTable table(out, results);
   const auto counts = windowCounts(results);
-  table.row("round trips in one tick, at every N and in both cases: at most " +
-                std::to_string(mostRoundTrips),
-            [&](const std::string& name) -> std::optional<Verdict> {
-              std::optional<Verdict> v;
-              int most = -1;
-              for (const auto& c : results.cases) {
-                const auto* run = c.run(name);
-                if (run == nullptr || busy(c) || run->mostRoundTripsInATick <= most) {
-                  continue;
-                }
-                most = run->mostRoundTripsInATick;
-                v = Verdict{std::to_string(most) + " (N = " + std::to_string(c.windows) + ", " +
-                                caseName(c) + ")",
-                            most <= mostRoundTrips};
-              }
-              return v;
-            });
+  table.row(
+      "round trips in one tick, at every N and in both cases: at most " +
+          std::to_string(mostRoundTrips),
+      [&](const std::string& name) -> std::optional<Verdict> {
+        std::optional<Verdict> v;
+        int most = -1;
+        for (const auto& c : results.cases) {
+          const auto* run = c.run(name);
+          if (run == nullptr || busy(c) || !run->counted || run->mostRoundTripsInATick <= most) {
+            continue;
+          }
+          most = run->mostRoundTripsInATick;
+          v = Verdict{std::to_string(most) + " (N = " + std::to_string(c.windows) + ", " +
+                          caseName(c) + ")",
+                      most <= mostRoundTrips};
+        }
+        return v;
+      });
   for (const int n : counts) {
     for (const bool moved : {false, true}) {
       const Case* c = findCase(results, n, moved);
