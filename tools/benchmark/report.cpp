@@ -542,8 +542,10 @@ void writeTargets(std::ostream& out, const Results& results) {
                                worst && *worst <= tickMs && share <= busyShareOfACore};
               });
   }
-  for (const auto& [n, bound] : {std::pair{privateTargetWindows, privateTargetKiB},
-                                 std::pair{crowdedWindows, crowdedPrivateTargetKiB}}) {
+  for (const auto& target : {std::pair{privateTargetWindows, privateTargetKiB},
+                             std::pair{crowdedWindows, crowdedPrivateTargetKiB}}) {
+    const int n = target.first;
+    const double bound = target.second;
     table.row("private memory at N = " + std::to_string(n) + ", peak of both cases: at most " +
                   mib(bound) + " MiB",
               [&](const std::string& name) -> std::optional<Verdict> {

@@ -146,7 +146,8 @@ void XRequestStream::takeRequest(const std::vector<std::uint8_t>& head) {
   if (major == queryExtension && head.size() >= 8) {
     const std::size_t nameLength = u16(&head[4]);
     if (head.size() >= 8 + nameLength) {
-      extensionQueries_[requests_] = std::string(head.begin() + 8, head.begin() + 8 + nameLength);
+      extensionQueries_[requests_] =
+          std::string(reinterpret_cast<const char*>(head.data()) + 8, nameLength);
     }
   }
   if (!expectsReply(major, head[1])) {
