@@ -52,7 +52,8 @@ if [ -n "$against" ]; then
   cmake -S "$source_dir" -B "$source_dir/build" -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF
   cmake --build "$source_dir/build" -j "$jobs" --target settings-follower
   followers=(--follower "before=$source_dir/build/settings-follower"
-    --follower "after=$build/settings-follower")
+    --follower "after=$build/settings-follower"
+    --note "before: $(git -C "$source_dir" log -1 --format='%h %s'); after: this checkout at $(git log -1 --format=%h)")
 fi
 
 data=$build/benchmark-plot.dat

@@ -8,11 +8,13 @@
 //                      [--shell-windows MAX] [--peer-cap S] [--cpu N] --out FILE
 //                      [--busy-windows N] [--busy-rates 0,2000,30000,60000|none]
 //                      [--plot-data FILE] [--uncounted-follower NAME=PATH ...]
+//                      [--note TEXT]
 //
 // Each --follower is a settings-follower binary, named NAME in the report ("ours" when there
 // is only one and no name); every case runs each of them in the order given. An uncounted
 // follower is run on the server's own display instead of the counting one, as a check of what
-// the display in front costs: a build given both ways shows it. DIR holds
+// the display in front costs: a build given both ways shows it. TEXT says what the followers
+// are, in the report. DIR holds
 // settings-window and the two peers. The report (markdown) goes to FILE, rewritten after every
 // case, and at the end to standard output.
 
@@ -59,6 +61,7 @@ struct Options {
   RunLimits limits;
   std::string out;
   std::string plotData;
+  std::string note;
 };
 
 std::vector<int> numberList(const std::string& text) {
@@ -101,6 +104,8 @@ Options parse(int argc, char** argv) {
       options.limits.cpu = std::stoi(value);
     } else if (name == "--out") {
       options.out = value;
+    } else if (name == "--note") {
+      options.note = value;
     } else if (name == "--plot-data") {
       options.plotData = value;
     } else {
@@ -295,7 +300,8 @@ int main(int argc, char** argv) try {
                         firstLine("/proc/loadavg"),
                         "",
                         0,
-                        affinity()};
+                        affinity(),
+                        options.note};
   for (const auto& ours : f.ours) {
     results.ours.push_back(ours.name);
   }

@@ -179,8 +179,11 @@ void writeMethod(std::ostream& out, const Results& results) {
          "reads both directions on the way (`x_request_stream.h`): the client's set-up, then "
          "its requests (a 4-byte header with the length in 4-byte units, or a length of 0 and "
          "a 32-bit length after it, the BIG-REQUESTS form), and the server's replies and "
-         "errors with the sequence numbers of the requests they answer. *Requests* are all the "
-         "requests sent. A *round trip* is a request that expects a reply, sent when every "
+         "errors with the sequence numbers of the requests they answer. Which requests expect a "
+         "reply: the core requests that have one, and every extension request but RandR's "
+         "SelectInput and XKB's SelectEvents (the extension of an opcode learnt from the "
+         "client's QueryExtension). *Requests* are all the requests sent. A *round trip* is a "
+         "request that expects a reply, sent when every "
          "earlier request that expects one had been answered: the requests sent while an "
          "answer is due belong to it, so a batch of any length is one round trip, and each "
          "batch sent after the client had what it asked for is another. The connection's "
@@ -222,7 +225,8 @@ void writeMethod(std::ostream& out, const Results& results) {
          "CPU figures is of the same case in this run, and quoted only where each side ran at "
          "least "
       << fixed(roundsForARatio, 0) << " ticks (rounds).\n\n"
-      << "**This run.** " << c.machine << ". Followers and F pinned to CPU "
+      << "**This run.** " << (c.note.empty() ? "" : c.note + ". ") << c.machine
+      << ". Followers and F pinned to CPU "
       << (c.cpu >= 0 ? std::to_string(c.cpu) : std::string("(none)"))
       << "; the benchmark, Xvfb and openbox on CPUs " << c.affinity
       << ". Other jobs shared the machine: load average " << c.loadBefore << " at the start, "

@@ -36,6 +36,7 @@ struct Conditions {
   std::string loadAfter;
   double minutes = 0;    // how long the whole run took
   std::string affinity;  // the CPUs the benchmark itself, the servers and openbox ran on
+  std::string note;      // what the followers are, as --note gave it
 };
 
 struct Results {
