@@ -1,16 +1,24 @@
 // follower-benchmark: what following the Settings window costs, measured on a private X
 // server with openbox, the stand-in Settings window frontmost and N other windows open, for
-// settings-follower and for two peers doing the same job, against the machine's own floor.
+// one or more builds of settings-follower, each measured the same way in the same run, and for
+// two peers doing the same job, against the machine's own floor.
 //
-//   follower-benchmark --follower PATH --tools DIR [--seconds S] [--windows 0,100,1000]
-//                      [--peer-windows MAX] [--peer-cap S] [--cpu N] --out FILE
-//                      [--busy-windows N] [--busy-rates 0,2000,30000|none]
-//                      [--plot-data FILE]
+//   follower-benchmark --follower [NAME=]PATH ... --tools DIR [--seconds S]
+//                      [--windows 0,1000,5000,20000] [--peer-windows MAX]
+//                      [--shell-windows MAX] [--peer-cap S] [--cpu N] --out FILE
+//                      [--busy-windows N] [--busy-rates 0,2000,30000,60000|none]
+//                      [--plot-data FILE] [--uncounted-follower NAME=PATH ...]
+//                      [--note TEXT]
 //
-// PATH is settings-follower; DIR holds settings-window, tick-probe and the two peers. The
-// report (markdown) goes to FILE, rewritten after every case, and at the end to standard
-// output.
+// Each --follower is a settings-follower binary, named NAME in the report ("ours" when there
+// is only one and no name); every case runs each of them in the order given. An uncounted
+// follower is run on the server's own display instead of the counting one, as a check of what
+// the display in front costs: a build given both ways shows it. TEXT says what the followers
+// are, in the report. DIR holds
+// settings-window and the two peers. The report (markdown) goes to FILE, rewritten after every
+// case, and at the end to standard output.
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,19 +42,26 @@ using namespace sf::benchmark;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+struct Named {
+  std::string name;
+  std::filesystem::path path;
+  bool counted = true;
+};
+
 struct Options {
-  std::filesystem::path follower;
+  std::vector<Named> followers;
   std::filesystem::path tools;
-  std::vector<int> windowCounts{0, 100, 1000, 5000, 20000};
-  int peerWindows = 5000;  // peers run up to this many other windows
+  std::vector<int> windowCounts{0, 1000, 5000, 20000};
+  int peerWindows = 1000;  // the Python peer runs up to this many other windows
+  int shellWindows = 0;    // the shell peer up to this many (15 s a round at 1000)
   // The busy desktop: this many other windows, whose properties another client changes at
   // each of these rates (a second) while the Settings window moves every tick.
   int busyWindows = 1000;
   std::vector<int> busyRates{0, 2000, 30000, 60000};
   RunLimits limits;
-  double probeSeconds = 6;
   std::string out;
   std::string plotData;
+  std::string note;
 };
 
 std::vector<int> numberList(const std::string& text) {
@@ -63,8 +78,12 @@ Options parse(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const std::string value = argv[i + 1];
-    if (name == "--follower") {
-      options.follower = value;
+    if (name == "--follower" || name == "--uncounted-follower") {
+      const auto equals = value.find('=');
+      options.followers.push_back(
+          equals == std::string::npos
+              ? Named{"ours", value, name == "--follower"}
+              : Named{value.substr(0, equals), value.substr(equals + 1), name == "--follower"});
     } else if (name == "--tools") {
       options.tools = value;
     } else if (name == "--seconds") {
@@ -77,20 +96,34 @@ Options parse(int argc, char** argv) {
       options.busyRates = value == "none" ? std::vector<int>{} : numberList(value);
     } else if (name == "--peer-windows") {
       options.peerWindows = std::stoi(value);
+    } else if (name == "--shell-windows") {
+      options.shellWindows = std::stoi(value);
     } else if (name == "--peer-cap") {
       options.limits.peerCapSeconds = std::stod(value);
     } else if (name == "--cpu") {
       options.limits.cpu = std::stoi(value);
     } else if (name == "--out") {
       options.out = value;
+    } else if (name == "--note") {
+      options.note = value;
     } else if (name == "--plot-data") {
       options.plotData = value;
     } else {
       throw std::runtime_error("unknown option " + name);
     }
   }
-  if (options.tools.empty() || options.follower.empty() || options.out.empty()) {
+  if (options.tools.empty() || options.followers.empty() || options.out.empty()) {
     throw std::runtime_error("--follower PATH, --tools DIR and --out FILE are required");
+  }
+  for (std::size_t i = 0; i < options.followers.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (options.followers[i].name == options.followers[j].name) {
+        throw std::runtime_error("two followers named " + options.followers[i].name);
+      }
+    }
+    if (options.followers[i].name == "python" || options.followers[i].name == "shell") {
+      throw std::runtime_error("a follower may not be named " + options.followers[i].name);
+    }
   }
   return options;
 }
@@ -135,8 +168,7 @@ std::string machine() {
 }
 
 struct Followers {
-  Follower ours;
-  Follower probe;
+  std::vector<Follower> ours;
   Follower python;
   Follower shell;
 };
@@ -146,10 +178,11 @@ Followers followers(const Options& options, const std::string& bundle) {
   const std::vector<std::string> commandLine{"--app-bundle", bundle,         "--permission",
                                              "screen",       "--parent-pid", parent};
   Followers f;
-  f.ours = {"ours", {options.follower.string()}, false, false};
-  f.ours.command.insert(f.ours.command.end(), commandLine.begin(), commandLine.end());
-  f.probe = {"probe", {(options.tools / "tick-probe").string()}, false, false, true};
-  f.probe.command.insert(f.probe.command.end(), commandLine.begin(), commandLine.end());
+  for (const auto& named : options.followers) {
+    Follower& ours = f.ours.emplace_back(
+        Follower{named.name, {named.path.string()}, false, false, named.counted});
+    ours.command.insert(ours.command.end(), commandLine.begin(), commandLine.end());
+  }
   f.python = {"python",
               {"/usr/bin/python3", (options.tools / "peer_follower.py").string(), parent},
               true,
@@ -158,30 +191,44 @@ Followers followers(const Options& options, const std::string& bundle) {
   return f;
 }
 
-// The probe's run: when the first read was done (from the probe's start) and the round trips of
-// a tick after it. What it read, and why, goes to standard error with the progress.
-void probe(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follower& probe,
-           RunLimits limits, double seconds, Case& c) {
-  limits.seconds = seconds;
-  const auto run = runFollower(desktop, floor, probe, c.moved, limits);
-  c.firstReadMs = run.firstReadMs;
-  for (const auto& line : run.ending) {
-    std::cerr << "  probe: " << line << "\n";
-    double value = 0;
-    if (std::sscanf(line.c_str(), "round-trips-per-tick %lf", &value) == 1) {
-      c.roundTripsPerTick = value;
-    }
-    // The probe's own figure: its announcement waits for the tick after.
-    if (std::sscanf(line.c_str(), "first-read-done-ms %lf", &value) == 1) {
-      c.firstReadMs = value;
-    }
+// The CPUs this process may run on, as taskset names them ("0-3,7").
+std::string affinity() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return "?";
   }
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) {
+      continue;
+    }
+    int last = cpu;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) {
+      ++last;
+    }
+    // Appended piece by piece: g++ 12 at -O3 warns of overlapping copies in a chain of `+`.
+    if (!list.empty()) {
+      list += ',';
+    }
+    list += std::to_string(cpu);
+    if (last > cpu) {
+      list += '-';
+      list += std::to_string(last);
+    }
+    cpu = last;
+  }
+  return list;
 }
 
 void report(const std::string& follower, const Case& c) {
   if (const auto* run = c.run(follower)) {
     std::cerr << "  " << follower << ": " << run->cpuPerTickUs << " µs per tick over " << run->ticks
-              << " ticks, F " << run->floorUs << " µs\n";
+              << " ticks, F " << run->floorUs << " µs, " << run->requestsPerTick << " requests and "
+              << run->roundTripsPerTick << " round trips per tick (most "
+              << run->mostRoundTripsInATick << "), private " << run->peakPrivateKiB
+              << " KiB, first line " << run->firstLineMs << " ms, stretch from " << run->settledMs
+              << " ms" << (run->settled ? "" : " (not settled)") << "\n";
   } else {
     std::cerr << "  " << follower << ": no round within the cap\n";
   }
@@ -189,17 +236,16 @@ void report(const std::string& follower, const Case& c) {
 
 Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Followers& f,
                  const Options& options, int windows, bool moved) {
-  Case c{windows, moved, {}, std::nullopt, std::nullopt};
+  Case c{windows, moved, {}};
   std::cerr << "benchmark: " << windows << " other windows, " << (moved ? "moved" : "quiet")
             << "\n";
-  // The probe first: ours is measured from after the first read it found.
-  probe(desktop, floor, f.probe, options.limits, options.probeSeconds, c);
-  RunLimits limits = options.limits;
-  limits.firstReadMs = c.firstReadMs;
-  c.runs["ours"] = runFollower(desktop, floor, f.ours, moved, limits);
-  report("ours", c);
-  if (windows <= options.peerWindows) {
-    for (const auto* peer : {&f.python, &f.shell}) {
+  for (const auto& ours : f.ours) {
+    c.runs[ours.name] = runFollower(desktop, floor, ours, moved, options.limits);
+    report(ours.name, c);
+  }
+  for (const auto& [peer, most] :
+       {std::pair{&f.python, options.peerWindows}, std::pair{&f.shell, options.shellWindows}}) {
+    if (windows <= most) {
       c.runs[peer->name] = runFollower(desktop, floor, *peer, moved, options.limits);
       report(peer->name, c);
     }
@@ -211,13 +257,15 @@ Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follow
 // other windows at `perSecond`.
 Case measureBusyCase(BusyDesktop& desktop, const WakeFloor& floor, const Followers& f,
                      const Options& options, int perSecond) {
-  Case c{options.busyWindows, true, {}, std::nullopt, std::nullopt};
+  Case c{options.busyWindows, true, {}};
   std::cerr << "benchmark: busy desktop, " << perSecond << " property changes a second\n";
   const PropertyFlood flood(desktop.session().display(), desktop.others(), perSecond);
-  c.runs["ours"] = runFollower(desktop, floor, f.ours, true, options.limits);
+  for (const auto& ours : f.ours) {
+    c.runs[ours.name] = runFollower(desktop, floor, ours, true, options.limits);
+    report(ours.name, c);
+  }
   c.floodPerSecond = perSecond;
   c.floodAchieved = flood.achievedPerSecond();
-  report("ours", c);
   return c;
 }
 
@@ -251,7 +299,12 @@ int main(int argc, char** argv) try {
                         options.limits.peerCapSeconds,
                         firstLine("/proc/loadavg"),
                         "",
-                        0};
+                        0,
+                        affinity(),
+                        options.note};
+  for (const auto& ours : f.ours) {
+    results.ours.push_back(ours.name);
+  }
   const WakeFloor floor(options.limits.cpu >= 0 ? std::optional<int>(options.limits.cpu)
                                                 : std::nullopt);
   for (const int n : options.windowCounts) {

@@ -2,12 +2,16 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 
 #include "process_cpu.h"
+#include "process_memory.h"
 #include "testing/peak_resident.h"
+#include "x_counting_proxy.h"
 
 namespace sf::benchmark {
 
@@ -21,7 +25,14 @@ constexpr auto tick = std::chrono::duration_cast<Clock::duration>(
 constexpr auto warmUp = 1s;
 // After the last move the Settings window goes home; this long is left for ours to say so.
 constexpr auto settleTime = 1s;
-constexpr const char* firstReadLine = "first-read-done";
+// How often the private memory and the requests are sampled: often while the follower starts,
+// when its memory peaks, seldom in the stretch, so that the sampling does not weigh on it.
+constexpr auto startSampling = 10ms;
+constexpr auto stretchSampling = 500ms;
+constexpr auto settleWindow = 1s;
+// Round trips this close together belong to one tick.
+constexpr auto sameTick = tick / 2;
+constexpr const char* placementMark = "\"visible\":true";
 
 double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -29,6 +40,10 @@ double seconds(Clock::duration d) {
 
 double milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
+}
+
+Clock::duration lasting(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
 std::vector<std::string> pinned(const std::vector<std::string>& command, int cpu) {
@@ -41,23 +56,29 @@ std::vector<std::string> pinned(const std::vector<std::string>& command, int cpu
 }
 
 // Reads a running follower's lines and, while moving, moves the Settings window once a tick,
-// timing how long each move takes to show in a line.
+// timing how long each move takes to show in a line; samples its private memory and the
+// requests it sent.
 class RunDriver {
  public:
-  RunDriver(FollowedDesktop& desktop, test::ChildProcess& process)
-      : desktop_(desktop), process_(process) {}
+  // Without a proxy, nothing is counted, and the requests count as settled at once.
+  RunDriver(FollowedDesktop& desktop, test::ChildProcess& process, const XCountingProxy* proxy)
+      : desktop_(desktop), process_(process), proxy_(proxy) {}
 
-  // What ends serve() before its deadline: nothing, a round mark, an event line, or the
-  // announcement of the first read done (when it has come already, at once).
-  enum class Stop { never, atMark, atLine, atFirstRead };
+  // What ends serve() before its deadline: nothing, a round mark, an event line, or a second
+  // with fewer requests than settledRequests.
+  enum class Stop { never, atMark, atLine, atSettled };
 
   // Serves until `until`, or until what `stop` names comes first, then true.
   bool serve(Clock::time_point until, Stop stop) {
     for (;;) {
-      if (stop == Stop::atFirstRead && firstReadDone_) {
-        return true;
-      }
       const auto now = Clock::now();
+      if (now >= nextSample_) {
+        sample(now);
+        if (stop == Stop::atSettled && settled()) {
+          return true;
+        }
+        continue;
+      }
       if (moving_ && now >= nextMove_) {
         move();
         continue;
@@ -65,7 +86,7 @@ class RunDriver {
       if (now >= until) {
         return false;
       }
-      const auto wake = moving_ ? std::min(until, nextMove_) : until;
+      const auto wake = std::min({until, nextSample_, moving_ ? nextMove_ : until});
       const auto line = process_.readLine(std::chrono::ceil<std::chrono::milliseconds>(wake - now));
       if (!line) {
         if (!process_.running()) {
@@ -79,11 +100,10 @@ class RunDriver {
         }
         continue;
       }
-      if (*line == firstReadLine) {
-        firstReadDone_ = Clock::now();
-        continue;
-      }
       lastLine_ = *line;
+      if (!firstPlacement_ && line->find(placementMark) != std::string::npos) {
+        firstPlacement_ = Clock::now();
+      }
       if (moveShowing_) {
         latenciesMs_.push_back(milliseconds(Clock::now() - moveSent_));
         moveShowing_ = false;
@@ -105,8 +125,14 @@ class RunDriver {
     moveShowing_ = false;
   }
 
+  void sampleEvery(Clock::duration interval) {
+    sampling_ = interval;
+    nextSample_ = std::min(nextSample_, Clock::now() + interval);
+  }
+
   const std::string& lastLine() const { return lastLine_; }
-  std::optional<Clock::time_point> firstReadDone() const { return firstReadDone_; }
+  std::optional<Clock::time_point> firstPlacement() const { return firstPlacement_; }
+  double peakPrivateKiB() const { return peakPrivateKiB_; }
   const std::vector<double>& latenciesMs() const { return latenciesMs_; }
   int movesNotShown() const { return movesNotShown_; }
   double worstMoveDelayMs() const { return worstMoveDelayMs_; }
@@ -131,8 +157,27 @@ class RunDriver {
     nextMove_ += tick;
   }
 
+  void sample(Clock::time_point now) {
+    if (const auto kib = privateKiB(process_.pid())) {
+      peakPrivateKiB_ = std::max(peakPrivateKiB_, static_cast<double>(*kib));
+    }
+    requests_.emplace_back(now, proxy_ == nullptr ? 0 : proxy_->counts().requests);
+    while (requests_.size() > 2 && requests_[1].first <= now - settleWindow) {
+      requests_.pop_front();
+    }
+    nextSample_ = now + sampling_;
+  }
+
+  // The samples span a second in which fewer than settledRequests were sent.
+  bool settled() const {
+    const auto& [first, before] = requests_.front();
+    const auto& [last, after] = requests_.back();
+    return last - first >= settleWindow && static_cast<double>(after - before) < settledRequests;
+  }
+
   FollowedDesktop& desktop_;
   test::ChildProcess& process_;
+  const XCountingProxy* proxy_;
   bool moving_ = false;
   bool shifted_ = false;
   Clock::time_point nextMove_;
@@ -142,7 +187,11 @@ class RunDriver {
   int movesNotShown_ = 0;
   double worstMoveDelayMs_ = 0;  // from when a move was due to when the server had taken it
   std::string lastLine_;
-  std::optional<Clock::time_point> firstReadDone_;
+  std::optional<Clock::time_point> firstPlacement_;
+  Clock::duration sampling_ = startSampling;
+  Clock::time_point nextSample_ = Clock::now();
+  double peakPrivateKiB_ = 0;
+  std::deque<std::pair<Clock::time_point, std::uint64_t>> requests_;
 };
 
 // What a follower has spent so far, the way it is measured.
@@ -177,67 +226,86 @@ bool end(const Follower& follower, test::ChildProcess& process) {
   return false;
 }
 
+// The most round trips that fell in one tick: runs of them each within half a tick of the one
+// before.
+int mostInATick(const std::vector<Clock::time_point>& times, Clock::time_point from,
+                Clock::time_point to) {
+  int most = 0;
+  int run = 0;
+  std::optional<Clock::time_point> previous;
+  for (const auto t : times) {
+    if (t < from || t > to) {
+      continue;
+    }
+    run = previous && t - *previous <= sameTick ? run + 1 : 1;
+    most = std::max(most, run);
+    previous = t;
+  }
+  return most;
+}
+
 }  // namespace
 
 RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const Follower& follower,
                        bool moveEveryTick, const RunLimits& limits) {
   desktop.settleSettings();
-  const auto cap = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(limits.peerCapSeconds));
+  const auto cap = lasting(limits.peerCapSeconds);
   RunFigures figures;
 
+  std::optional<XCountingProxy> proxy;
+  if (follower.counted) {
+    proxy.emplace(desktop.session().display());
+  }
+  figures.counted = follower.counted;
   const auto started = Clock::now();
-  test::ChildProcess process(desktop.session().onDisplay(pinned(follower.command, limits.cpu)));
-  RunDriver driver(desktop, process);
+  test::ChildProcess process(
+      {.arguments = pinned(follower.command, limits.cpu),
+       .environment = {{"DISPLAY", proxy ? proxy->display() : desktop.session().display()}}});
+  RunDriver driver(desktop, process, proxy ? &*proxy : nullptr);
   if (process.readLine(10s) != "ready") {
     throw std::runtime_error(follower.name + " gave no ready line");
   }
-  // The first event: the first line after "ready" that is not a round mark, timed as it comes.
+  figures.readyMs = milliseconds(Clock::now() - started);
+  // The first line after "ready" that is not a round mark, timed as it comes.
   driver.serve(started + cap, RunDriver::Stop::atLine);
   if (driver.lastLine().empty()) {
     figures.endedWhenAsked = end(follower, process);
     return figures;
   }
   figures.completed = true;
-  const auto firstEvent = Clock::now();
-  figures.firstEventMs = milliseconds(firstEvent - started);
+  const auto firstLine = Clock::now();
+  figures.firstLineMs = milliseconds(firstLine - started);
 
-  // Moves every 0.3 s from half a tick after the first event: mid-way between ticks when
-  // the first event came from the first tick; the latency shows the phase either way.
+  // Moves every 0.3 s from half a tick after the first line: mid-way between ticks when the
+  // first line came from the first tick; the latency shows the phase either way.
   if (moveEveryTick) {
-    driver.startMoving(firstEvent + tick / 2);
+    driver.startMoving(firstLine + tick / 2);
   }
-  // The stretch starts a warm-up after the first event and after the first read.
-  auto measureFrom = firstEvent + warmUp;
-  if (follower.announcesFirstRead) {
-    driver.serve(started + cap, RunDriver::Stop::atFirstRead);
-    if (const auto done = driver.firstReadDone()) {
-      figures.firstReadMs = milliseconds(*done - started);
-      measureFrom = std::max(measureFrom, *done + warmUp);
-    }
-  } else if (limits.firstReadMs) {
-    measureFrom = std::max(measureFrom,
-                           started +
-                               std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double, std::milli>(*limits.firstReadMs)) +
-                               warmUp);
+  driver.serve(firstLine + warmUp, RunDriver::Stop::never);
+  if (!follower.peer) {
+    figures.settled =
+        driver.serve(firstLine + lasting(settleCapSeconds), RunDriver::Stop::atSettled);
   }
-  driver.serve(measureFrom, RunDriver::Stop::never);
   if (follower.peer && !driver.serve(Clock::now() + cap, RunDriver::Stop::atMark)) {
     throw std::runtime_error(follower.name + " stopped marking its rounds");
+  }
+  if (const auto placed = driver.firstPlacement()) {
+    figures.firstPlacementMs = milliseconds(*placed - started);
   }
   for (const double ms : driver.latenciesMs()) {
     figures.worstMoveBeforeStretchMs = std::max(figures.worstMoveBeforeStretchMs, ms);
   }
   driver.clearLatencies();
+  driver.sampleEvery(stretchSampling);
 
   const auto stretchStart = Clock::now();
+  figures.settledMs = milliseconds(stretchStart - started);
   const auto spentBefore = spentBy(follower, process.pid());
   const auto floorBefore = floor.spent();
+  const auto countsBefore = proxy ? proxy->counts() : XCountingProxy::Counts{};
   double rounds = 0;
   if (follower.peer) {
-    const auto enough = stretchStart + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(limits.seconds));
+    const auto enough = stretchStart + lasting(limits.seconds);
     while (driver.serve(stretchStart + cap, RunDriver::Stop::atMark)) {
       ++rounds;
       if (Clock::now() >= enough && rounds >= limits.minimumRounds) {
@@ -245,14 +313,17 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
       }
     }
   } else {
-    driver.serve(stretchStart + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(limits.seconds)),
-                 RunDriver::Stop::never);
+    driver.serve(stretchStart + lasting(limits.seconds), RunDriver::Stop::never);
   }
   const auto stretchEnd = Clock::now();
   const auto spentAfter = spentBy(follower, process.pid());
   const auto floorSpent = floor.spent() - floorBefore;
+  const auto countsAfter = proxy ? proxy->counts() : XCountingProxy::Counts{};
   figures.peakResidentKiB = static_cast<double>(test::peakResidentKiB(process.pid()));
+  figures.peakPrivateKiB = driver.peakPrivateKiB();
+  if (const auto kib = privateKiB(process.pid())) {
+    figures.peakPrivateKiB = std::max(figures.peakPrivateKiB, static_cast<double>(*kib));
+  }
 
   figures.stretchSeconds = seconds(stretchEnd - stretchStart);
   figures.ticks = follower.peer ? rounds : figures.stretchSeconds / WakeFloor::intervalSeconds;
@@ -264,6 +335,13 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
     if (!follower.spawnsTools) {
       figures.wakeUpsPerTick = (spentAfter.wakeUps - spentBefore.wakeUps) / figures.ticks;
     }
+    figures.requestsPerTick =
+        static_cast<double>(countsAfter.requests - countsBefore.requests) / figures.ticks;
+    figures.roundTripsPerTick =
+        static_cast<double>(countsAfter.roundTrips - countsBefore.roundTrips) / figures.ticks;
+  }
+  if (proxy) {
+    figures.mostRoundTripsInATick = mostInATick(proxy->roundTripTimes(), stretchStart, stretchEnd);
   }
   figures.moveLatenciesMs = driver.latenciesMs();
   figures.movesNotShown = driver.movesNotShown();
@@ -283,8 +361,6 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   while (const auto line = process.readLine(0ms)) {
     if (line->starts_with('{')) {
       figures.lastLine = *line;
-    } else if (*line != ".") {
-      figures.ending.push_back(*line);
     }
   }
   if (follower.spawnsTools) {

@@ -3,7 +3,6 @@
 // What one benchmark run found, case by case, and the conditions it ran under.
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,9 @@ namespace sf::benchmark {
 
 struct Case {
   int windows = 0;
-  bool moved = false;                       // the Settings window moved every tick
-  std::map<std::string, RunFigures> runs;   // by follower name: "ours", "python", "shell"
-  std::optional<double> roundTripsPerTick;  // ours, from the probe run
-  std::optional<double> firstReadMs;        // when its model's first read was done, the same
+  bool moved = false;  // the Settings window moved every tick
+  // By follower name: each of ours (as --follower named them), "python", "shell".
+  std::map<std::string, RunFigures> runs;
   // On the busy desktop: the property changes a second another client made on the other
   // windows, asked and achieved; -1 on the other cases.
   int floodPerSecond = -1;
@@ -36,11 +34,14 @@ struct Conditions {
   double peerCapSeconds = 0;
   std::string loadBefore;  // /proc/loadavg when the run started and ended
   std::string loadAfter;
-  double minutes = 0;  // how long the whole run took
+  double minutes = 0;    // how long the whole run took
+  std::string affinity;  // the CPUs the benchmark itself, the servers and openbox ran on
+  std::string note;      // what the followers are, as --note gave it
 };
 
 struct Results {
   Conditions conditions;
+  std::vector<std::string> ours;  // the names of our followers, in the order they ran
   std::vector<Case> cases;
 };
 

@@ -2,9 +2,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <future>
 
 namespace sf::benchmark {
@@ -27,7 +28,6 @@ WakeFloor::WakeFloor(std::optional<int> cpu) {
 
 WakeFloor::~WakeFloor() {
   stopping_ = true;
-  wait_->wake();
   thread_.join();
 }
 
@@ -36,14 +36,17 @@ ThreadTime WakeFloor::spent() const {
 }
 
 void WakeFloor::sleepOnGrid() {
-  using Clock = std::chrono::steady_clock;
-  const auto interval =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
-  auto next = Clock::now() + interval;
+  constexpr long nanosecondsPerSecond = 1'000'000'000;
+  constexpr auto interval = static_cast<long>(intervalSeconds * nanosecondsPerSecond);
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
   while (!stopping_) {
-    wait_->waitUntil(next);
-    if (Clock::now() >= next) {
-      next += interval;
+    next.tv_nsec += interval;
+    if (next.tv_nsec >= nanosecondsPerSecond) {
+      next.tv_nsec -= nanosecondsPerSecond;
+      ++next.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
     }
   }
 }
