@@ -135,20 +135,6 @@ void XCountingProxy::serve() {
     if (polled[0].revents != 0) {
       break;
     }
-    if (polled[1].revents & POLLIN) {
-      UniqueFd client(::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-      UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-      const auto address = socketAddress(serverPath_);
-      // A local socket connects at once; only then is it made non-blocking.
-      if (client && server &&
-          ::connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-              0 &&
-          ::fcntl(server.get(), F_SETFL, O_NONBLOCK) == 0) {
-        connections.push_back({std::move(client), std::move(server), {}, {}, {}, true});
-        const std::lock_guard lock(mutex_);
-        ++counts_.connections;
-      }
-    }
     std::size_t index = 2;
     for (auto& c : connections) {
       const short clientEvents = polled[index++].revents;
@@ -189,6 +175,21 @@ void XCountingProxy::serve() {
       }
       return !c.open;
     });
+    // Accepted last: a connection made now has no entry in this round's poll.
+    if (polled[1].revents & POLLIN) {
+      UniqueFd client(::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+      const auto address = socketAddress(serverPath_);
+      // A local socket connects at once; only then is it made non-blocking.
+      if (client && server &&
+          ::connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+              0 &&
+          ::fcntl(server.get(), F_SETFL, O_NONBLOCK) == 0) {
+        connections.push_back({std::move(client), std::move(server), {}, {}, {}, true});
+        const std::lock_guard lock(mutex_);
+        ++counts_.connections;
+      }
+    }
   }
 }
 
