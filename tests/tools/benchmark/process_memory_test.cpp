@@ -1,9 +1,11 @@
 #include "tools/benchmark/process_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <vector>
+#include <cstddef>
+#include <cstring>
 
 namespace sf::benchmark {
 namespace {
@@ -22,12 +24,18 @@ TEST(ProcessMemory, PrivateIsCleanAndDirtyTogether) {
 }
 
 TEST(ProcessMemory, GrowsWithWhatTheProcessWrites) {
+  // Pages of a mapping of its own: an allocator (a sanitizer's above all) may hand out memory
+  // that the process had already written.
+  constexpr std::size_t size = 8 << 20;
   const auto before = privateKiB(getpid());
   ASSERT_TRUE(before);
-  std::vector<char> written(8 << 20, 1);
+  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  std::memset(pages, 1, size);
   const auto after = privateKiB(getpid());
+  ::munmap(pages, size);
   ASSERT_TRUE(after);
-  EXPECT_GE(*after - *before, 7 * 1024) << written[written.size() / 2];
+  EXPECT_GE(*after - *before, 7 * 1024);
 }
 
 }  // namespace
