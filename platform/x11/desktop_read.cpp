@@ -227,14 +227,12 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
         break;
       }
     }
-    WindowIds toRead = now.wanted;
-    if (read.activeWindow && *read.activeWindow != XCB_NONE) {
-      toRead.push_back(*read.activeWindow);
-    }
-    for (const xcb_window_t id : toRead) {
-      if (!read.details.contains(id) && !addDetailRead(more, id)) {
-        break;
-      }
+    const auto readWhole = [&](xcb_window_t id) {
+      return read.details.contains(id) || addDetailRead(more, id);
+    };
+    if (std::all_of(now.wanted.begin(), now.wanted.end(), readWhole) && read.activeWindow &&
+        *read.activeWindow != XCB_NONE) {
+      readWhole(*read.activeWindow);
     }
     if (more.empty()) {
       break;
