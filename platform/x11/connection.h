@@ -17,12 +17,15 @@ namespace sf::platform::x11 {
 // Requests go in batches, each ended by a marker (endBatch()): once the marker's answer has
 // been read, the replies of the batch are in memory, so the plain xcb_*_reply() calls return
 // at once and never block. Every request is sent checked, so a failed one answers in its own
-// reply slot and nothing piles up among the events (none are selected).
+// reply slot and nothing piles up among the events (only the root's property changes are
+// selected, for the reader to know when the root's lists changed).
 //
-// No call waits on the server beyond its deadline, and none blocks inside libxcb: reads only
-// take what has arrived, and a write never meets a full socket, because at most one batch is
-// outstanding (the server has read every earlier request once it answered them) and a batch
-// holds at most maxBatchBytes of requests, less than the socket's buffer (see open()).
+// No call waits on the server beyond its deadline: a write never meets a full socket, because
+// at most one batch is outstanding (the server has read every earlier request once it answered
+// them) and a batch holds at most maxBatchBytes of requests, less than the socket's buffer (see
+// open()); reads take what has arrived, but libxcb reads a reply whose start has come to its
+// end, and the server writes an answer whole unless it is longer than the socket holds (a list
+// of over 50,000 windows), so only such a list can hold a read on a server stopped meanwhile.
 class Connection {
  public:
   // How the connection stands.

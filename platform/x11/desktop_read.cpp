@@ -137,6 +137,7 @@ struct DesktopReader::Batch {
 struct DesktopReader::Memo {
   ListState clientList;
   ListState stackingList;
+  bool clientListCut = false;
 
   std::optional<Key> derivedKey;
   std::string derivedClass;
@@ -165,10 +166,6 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
                                            const DesktopRead* last, DesktopRead& read) {
   const auto start = Clock::now();
   xcb_connection_t* c = connection_.get();
-  // No event is selected; what the server sends every client unasked is dropped.
-  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
-    std::free(event);
-  }
   // A server that answered a batch later than a look waits is slow but there: the next batch
   // is waited for as long as the reply deadline allows, or no look would ever be answered.
   bool slow = false;
@@ -184,17 +181,27 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
           xcb_discard_reply(c, sequence);
         }
         outstanding_.reset();
+        clientListChanged_ = stackingListChanged_ = true;  // what it read of them is dropped
         slow = true;
         break;
     }
   }
+  // The changes since the last answer: no batch is outstanding now, so what waits in the socket
+  // is events, whole or not yet, never a reply.
+  takeEvents(true);
   const auto deadline = start + (last != nullptr && !slow ? std::chrono::milliseconds(lookWait)
                                                           : Connection::replyDeadline);
   read.everyWindow = everyWindow;
 
   // The root, and the windows the last look read whole: on a quiet desktop, all the look needs.
+  // The root's lists stand as last read unless the server said they changed.
+  read.clientList = memo_->clientList.windows;
+  read.clientListCut = memo_->clientListCut;
+  read.stackingList = memo_->stackingList.windows;
   Batch first;
   addRootReads(first);
+  bool clientListRead = first.root[clientList].has_value();
+  bool stackingListRead = first.root[stackingList].has_value();
   if (last != nullptr) {
     for (const auto& [id, details] : last->details) {
       if (!addDetailRead(first, id)) {
@@ -215,6 +222,17 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   // Then what the lists name that the decision needs and the first batch did not read.
   for (;;) {
     Batch more;
+    // A list that changed before this look's batch was answered, and that the batch did not
+    // read, would be older than the rest of the look. (One that it read and that changed again
+    // is read by the next look.)
+    if (clientListChanged_ && !clientListRead) {
+      addListRead(more, clientList);
+      clientListRead = true;
+    }
+    if (stackingListChanged_ && !stackingListRead) {
+      addListRead(more, stackingList);
+      stackingListRead = true;
+    }
     if (stackingTailFrom_) {
       more.stackingTail = more.track(
           xcb_get_property(c, 0, connection_.root(), connection_.atoms()._NET_CLIENT_LIST_STACKING,
@@ -286,6 +304,7 @@ DesktopReader::Outcome DesktopReader::settle(Batch& batch, Clock::time_point dea
   switch (connection_.await(batch.marker, deadline)) {
     case Connection::Answer::answered:
       take(batch, read);
+      takeEvents(false);
       return Outcome::complete;
     case Connection::Answer::pending:
       outstanding_ = std::make_unique<Batch>(std::move(batch));
@@ -314,14 +333,50 @@ void DesktopReader::addRootReads(Batch& batch) {
       {windowManagerCheck, a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1},
   };
   for (const auto& row : rows) {
+    if (row.property == clientList || row.property == stackingList) {
+      continue;
+    }
     batch.root[row.property] =
         batch.track(xcb_get_property(c, 0, root, row.atom, row.type, 0, row.values), propertyBytes);
+  }
+  if (clientListChanged_) {
+    addListRead(batch, clientList);
+  }
+  if (stackingListChanged_) {
+    addListRead(batch, stackingList);
   }
   if (connection_.hasMonitors()) {
     batch.monitors =
         batch.track(xcb_randr_get_monitors(c, root, 1), sizeof(xcb_randr_get_monitors_request_t));
   }
   batch.rootGeometry = batch.track(xcb_get_geometry(c, root), sizeof(xcb_get_geometry_request_t));
+}
+
+void DesktopReader::addListRead(Batch& batch, std::uint8_t list) {
+  const auto& a = connection_.atoms();
+  const bool clients = list == clientList;
+  batch.root[list] =
+      batch.track(xcb_get_property(connection_.get(), 0, connection_.root(),
+                                   clients ? a._NET_CLIENT_LIST : a._NET_CLIENT_LIST_STACKING,
+                                   XCB_ATOM_WINDOW, 0, maxListedWindows),
+                  propertyBytes);
+  (clients ? clientListChanged_ : stackingListChanged_) = false;
+}
+
+void DesktopReader::takeEvents(bool readSocket) {
+  xcb_connection_t* c = connection_.get();
+  const auto& a = connection_.atoms();
+  xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c);
+  for (; event != nullptr; event = xcb_poll_for_queued_event(c)) {
+    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+      const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (change->window == connection_.root()) {
+        clientListChanged_ = clientListChanged_ || change->atom == a._NET_CLIENT_LIST;
+        stackingListChanged_ = stackingListChanged_ || change->atom == a._NET_CLIENT_LIST_STACKING;
+      }
+    }
+    std::free(event);
+  }
 }
 
 bool DesktopReader::addListingRead(Batch& batch, xcb_window_t id) {
@@ -370,6 +425,7 @@ void DesktopReader::take(Batch& batch, DesktopRead& read) {
     const auto reply = propertyReply(c, *batch.root[clientList]);
     read.clientList = takeList(memo_->clientList, reply.get(), false);
     read.clientListCut = reply && !read.clientList->empty() && reply->bytes_after > 0;
+    memo_->clientListCut = read.clientListCut;
   }
   if (batch.root[stackingList]) {
     const auto reply = propertyReply(c, *batch.root[stackingList]);

@@ -80,14 +80,19 @@ std::optional<ProcessId> processId(std::optional<std::uint32_t> value);
 
 // Takes looks at the desktop over one connection.
 //
-// A look reads, in one batch, the root's lists, active window, current desktop, work areas and
-// window-manager check, the RandR monitors and the root's size, and the windows the last look
-// read whole. When the lists name ids not read yet, or windows the decision needs that the
-// batch did not read, further batches follow, as few as the decision needs: the WM_CLASS and
-// _NET_WM_PID of the active window and of the clients up to the first one of the followed
-// class, then whole the windows of the processes of that class and the active window (with
-// `everyWindow`, every listed id and every stacked window). Once that is read, the ids still
-// unread are read for a moment more, and the rest by the next looks.
+// A look reads, in one batch, the root's active window, current desktop, work areas and
+// window-manager check, the RandR monitors and the root's size, the windows the last look read
+// whole, and those of the root's lists that changed since they were last read: the connection
+// selects the root's property changes, and only those, so the server says when a list changed
+// (an event that comes with a batch's answer, for a list the batch did not read, has it read
+// before the look ends). A list of 20,000 windows is 80 KB an answer, most of what a look would
+// otherwise cost; an event is 32 bytes, and other clients' windows send none. When the lists name
+// ids not read yet, or windows the decision needs that the batch did not read, further batches
+// follow, as few as the decision needs: the WM_CLASS and _NET_WM_PID of the active window and of
+// the clients up to the first one of the followed class, then whole the windows of the processes of
+// that class and the active window (with `everyWindow`, every listed id and every stacked window).
+// Once that is read, the ids still unread are read for a moment more, and the rest by the next
+// looks.
 //
 // At most one batch is outstanding. A look whose batch is not answered within its wait ends
 // without an answer, and the batch stays outstanding: the next looks send nothing until the
@@ -150,6 +155,10 @@ class DesktopReader {
   Outcome settle(Batch& batch, Clock::time_point deadline, DesktopRead& read);
   void take(Batch& batch, DesktopRead& read);
   void addRootReads(Batch& batch);
+  void addListRead(Batch& batch, std::uint8_t list);
+  // Takes the events that came (only the root's property changes are selected) and notes which
+  // of the root's lists changed; `readSocket`: reads what waits in the socket first.
+  void takeEvents(bool readSocket);
   bool addListingRead(Batch& batch, xcb_window_t id);
   bool addDetailRead(Batch& batch, xcb_window_t id);
   const Derived& derive(const DesktopRead& read, std::string_view followed, bool everyWindow);
@@ -162,6 +171,9 @@ class DesktopReader {
   std::unordered_map<xcb_window_t, Listing> listings_;
   std::uint64_t listingsChanged_ = 0;  // counts the changes of listings_
   std::optional<std::uint32_t> stackingTailFrom_;
+  // The server said the list changed since it was last asked for (so far: never asked for).
+  bool clientListChanged_ = true;
+  bool stackingListChanged_ = true;
   std::optional<Clock::time_point> unlistedSince_;
   std::unique_ptr<Memo> memo_;
 };

@@ -60,16 +60,21 @@ class ReadSession {
     x().setProperty32(x().root(), "_NET_ACTIVE_WINDOW", "WINDOW", {settings_});
   }
 
-  // A look following Settings; the bytes it sent.
+  // A look following Settings; the bytes it sent (received(): the bytes it read).
   std::uint64_t look(Outcome expected = Outcome::complete) {
-    const std::uint64_t before = xcb_total_written(connection_->get());
+    const std::uint64_t before = sent();
+    const std::uint64_t readBefore = xcb_total_read(connection_->get());
     DesktopRead read;
     EXPECT_EQ(reader_->look(settingsClass, false, last_ ? &*last_ : nullptr, read), expected);
     if (expected == Outcome::complete) {
       last_ = std::move(read);
     }
-    return xcb_total_written(connection_->get()) - before;
+    received_ = xcb_total_read(connection_->get()) - readBefore;
+    return sent() - before;
   }
+  std::uint64_t received() const { return received_; }
+  // Every byte the reader's connection has sent.
+  std::uint64_t sent() const { return xcb_total_written(connection_->get()); }
 
   std::vector<ProcessId> owners() { return reader_->owners(*last_, settingsClass); }
   const DesktopRead& last() const { return *last_; }
@@ -80,6 +85,7 @@ class ReadSession {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<DesktopReader> reader_;
   std::optional<DesktopRead> last_;
+  std::uint64_t received_ = 0;
 };
 
 // `count` ids, from `first` on, of windows that do not exist.
@@ -132,6 +138,48 @@ TEST(X11DesktopRead, AQuietLookSendsTheSameWhateverElseIsListed) {
     EXPECT_EQ(sent, *quiet);
     EXPECT_EQ(s.look(), *quiet);
     EXPECT_LT(*quiet, 1024u);
+    // Nor is an unchanged list read again: 70,000 ids are 280 KB a list.
+    EXPECT_LT(s.received(), 1024u);
+  }
+}
+
+// A list that changes is read by the next look, and so is one that changes after the look's
+// batch was sent and before the server took it in (its change then comes with the batch's
+// answer): a look never answers from a list older than its own batch.
+TEST(X11DesktopRead, AListThatChangedIsReadAgainBeforeTheLookAnswers) {
+  const struct {
+    std::string name;
+    bool whileTheBatchWaits;
+  } cases[] = {{"between looks", false}, {"while the look's batch waits", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadSession s;
+    const xcb_window_t second = s.x().createWindow({0, 0, 50, 50});
+    s.x().setProperty(second, "WM_CLASS", "STRING", 8, bytes("s\0com.apple.systempreferences\0"));
+    s.x().setProperty32(second, "_NET_WM_PID", "CARDINAL", {settingsPid + 1});
+    s.look();
+    s.look();
+    ASSERT_EQ(s.owners(), std::vector<ProcessId>{settingsPid});
+    const auto listBoth = [&] { s.list({second}, true); };
+    if (!c.whileTheBatchWaits) {
+      listBoth();
+      s.look();
+    } else {
+      // Grabbed, the server takes no other client's requests: the look's batch waits in it
+      // while the test changes the lists.
+      XClient grabber(s.session().session().display());
+      xcb_grab_server(grabber.get());
+      grabber.sync();
+      const std::uint64_t before = s.sent();
+      std::jthread look([&] { s.look(); });
+      ASSERT_TRUE(waitUntil([&] { return s.sent() > before; }));
+      xcb_change_property(grabber.get(), XCB_PROP_MODE_REPLACE, s.x().root(),
+                          grabber.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2,
+                          std::vector<std::uint32_t>{s.settings(), second}.data());
+      xcb_ungrab_server(grabber.get());
+      grabber.sync();
+    }
+    EXPECT_EQ(s.owners(), (std::vector<ProcessId>{settingsPid, settingsPid + 1}));
   }
 }
 
