@@ -37,7 +37,8 @@ scripts/install-dependencies.sh --benchmark
 build=build-benchmark
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSF_BUILD_TESTS=OFF -DSF_BUILD_TOOLS=ON \
   -DSF_WERROR=ON
-cmake --build "$build" -j "$jobs" --target settings-follower settings-window follower-benchmark
+cmake --build "$build" -j "$jobs" --target settings-follower settings-window follower-benchmark \
+  round-trip-floor
 followers=(--follower "ours=$build/settings-follower")
 if [[ " ${passed[*]} " == *" --follower "* ]]; then
   followers=()

@@ -73,6 +73,11 @@ std::vector<int> numberList(const std::string& text) {
   return numbers;
 }
 
+// The CPU the followers and the floors are pinned to, if any.
+std::optional<int> pinnedCpu(const Options& options) {
+  return options.limits.cpu >= 0 ? std::optional<int>(options.limits.cpu) : std::nullopt;
+}
+
 Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -224,29 +229,31 @@ std::string affinity() {
 void report(const std::string& follower, const Case& c) {
   if (const auto* run = c.run(follower)) {
     std::cerr << "  " << follower << ": " << run->cpuPerTickUs << " µs per tick over " << run->ticks
-              << " ticks, F " << run->floorUs << " µs, " << run->requestsPerTick << " requests and "
-              << run->roundTripsPerTick << " round trips per tick (most "
-              << run->mostRoundTripsInATick << "), private " << run->peakPrivateKiB
-              << " KiB, first line " << run->firstLineMs << " ms, stretch from " << run->settledMs
-              << " ms" << (run->settled ? "" : " (not settled)") << "\n";
+              << " ticks, F " << run->floorUs << " µs, R " << run->roundTripFloorUs << " µs, "
+              << run->requestsPerTick << " requests and " << run->roundTripsPerTick
+              << " round trips per tick (most " << run->mostRoundTripsInATick << "), private "
+              << run->peakPrivateKiB << " KiB, first line " << run->firstLineMs
+              << " ms, stretch from " << run->settledMs << " ms"
+              << (run->settled ? "" : " (not settled)") << "\n";
   } else {
     std::cerr << "  " << follower << ": no round within the cap\n";
   }
 }
 
-Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Followers& f,
-                 const Options& options, int windows, bool moved) {
+Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, RoundTripFloor& roundTripFloor,
+                 const Followers& f, const Options& options, int windows, bool moved) {
   Case c{windows, moved, {}};
   std::cerr << "benchmark: " << windows << " other windows, " << (moved ? "moved" : "quiet")
             << "\n";
   for (const auto& ours : f.ours) {
-    c.runs[ours.name] = runFollower(desktop, floor, ours, moved, options.limits);
+    c.runs[ours.name] = runFollower(desktop, floor, roundTripFloor, ours, moved, options.limits);
     report(ours.name, c);
   }
   for (const auto& [peer, most] :
        {std::pair{&f.python, options.peerWindows}, std::pair{&f.shell, options.shellWindows}}) {
     if (windows <= most) {
-      c.runs[peer->name] = runFollower(desktop, floor, *peer, moved, options.limits);
+      c.runs[peer->name] =
+          runFollower(desktop, floor, roundTripFloor, *peer, moved, options.limits);
       report(peer->name, c);
     }
   }
@@ -255,13 +262,13 @@ Case measureCase(BenchmarkDesktop& desktop, const WakeFloor& floor, const Follow
 
 // Ours on the busy desktop, moved every tick while another client changes properties of the
 // other windows at `perSecond`.
-Case measureBusyCase(BusyDesktop& desktop, const WakeFloor& floor, const Followers& f,
-                     const Options& options, int perSecond) {
+Case measureBusyCase(BusyDesktop& desktop, const WakeFloor& floor, RoundTripFloor& roundTripFloor,
+                     const Followers& f, const Options& options, int perSecond) {
   Case c{options.busyWindows, true, {}};
   std::cerr << "benchmark: busy desktop, " << perSecond << " property changes a second\n";
   const PropertyFlood flood(desktop.session().display(), desktop.others(), perSecond);
   for (const auto& ours : f.ours) {
-    c.runs[ours.name] = runFollower(desktop, floor, ours, true, options.limits);
+    c.runs[ours.name] = runFollower(desktop, floor, roundTripFloor, ours, true, options.limits);
     report(ours.name, c);
   }
   c.floodPerSecond = perSecond;
@@ -305,13 +312,14 @@ int main(int argc, char** argv) try {
   for (const auto& ours : f.ours) {
     results.ours.push_back(ours.name);
   }
-  const WakeFloor floor(options.limits.cpu >= 0 ? std::optional<int>(options.limits.cpu)
-                                                : std::nullopt);
+  const WakeFloor floor(pinnedCpu(options));
   for (const int n : options.windowCounts) {
     std::cerr << "benchmark: opening " << n << " other windows\n";
     BenchmarkDesktop desktop(options.tools / "settings-window", n);
+    RoundTripFloor roundTripFloor(options.tools / "round-trip-floor", desktop.session().display(),
+                                  pinnedCpu(options));
     for (const bool moved : {false, true}) {
-      results.cases.push_back(measureCase(desktop, floor, f, options, n, moved));
+      results.cases.push_back(measureCase(desktop, floor, roundTripFloor, f, options, n, moved));
       // After every case, so that a run cut short leaves what it measured.
       results.conditions.loadAfter = firstLine("/proc/loadavg");
       results.conditions.minutes =
@@ -322,8 +330,10 @@ int main(int argc, char** argv) try {
   if (!options.busyRates.empty()) {
     std::cerr << "benchmark: opening " << options.busyWindows << " other windows, busy\n";
     BusyDesktop desktop(options.busyWindows);
+    RoundTripFloor roundTripFloor(options.tools / "round-trip-floor", desktop.session().display(),
+                                  pinnedCpu(options));
     for (const int rate : options.busyRates) {
-      results.cases.push_back(measureBusyCase(desktop, floor, f, options, rate));
+      results.cases.push_back(measureBusyCase(desktop, floor, roundTripFloor, f, options, rate));
       results.conditions.loadAfter = firstLine("/proc/loadavg");
       results.conditions.minutes =
           std::chrono::duration<double>(Clock::now() - started).count() / 60;

@@ -246,8 +246,9 @@ int mostInATick(const std::vector<Clock::time_point>& times, Clock::time_point f
 
 }  // namespace
 
-RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const Follower& follower,
-                       bool moveEveryTick, const RunLimits& limits) {
+RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor,
+                       RoundTripFloor& roundTripFloor, const Follower& follower, bool moveEveryTick,
+                       const RunLimits& limits) {
   desktop.settleSettings();
   const auto cap = lasting(limits.peerCapSeconds);
   RunFigures figures;
@@ -302,6 +303,7 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   figures.settledMs = milliseconds(stretchStart - started);
   const auto spentBefore = spentBy(follower, process.pid());
   const auto floorBefore = floor.spent();
+  const auto roundTripFloorBefore = roundTripFloor.spent();
   const auto countsBefore = proxy ? proxy->counts() : XCountingProxy::Counts{};
   double rounds = 0;
   if (follower.peer) {
@@ -318,6 +320,7 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   const auto stretchEnd = Clock::now();
   const auto spentAfter = spentBy(follower, process.pid());
   const auto floorSpent = floor.spent() - floorBefore;
+  const auto roundTripFloorSpent = roundTripFloor.spent() - roundTripFloorBefore;
   const auto countsAfter = proxy ? proxy->counts() : XCountingProxy::Counts{};
   figures.peakResidentKiB = static_cast<double>(test::peakResidentKiB(process.pid()));
   figures.peakPrivateKiB = driver.peakPrivateKiB();
@@ -329,6 +332,9 @@ RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const F
   figures.ticks = follower.peer ? rounds : figures.stretchSeconds / WakeFloor::intervalSeconds;
   const double firings = figures.stretchSeconds / WakeFloor::intervalSeconds;
   figures.floorUs = floorSpent.cpuNanoseconds / 1000 / firings;
+  if (roundTripFloor.answering()) {
+    figures.roundTripFloorUs = roundTripFloorSpent.cpuNanoseconds / 1000 / firings;
+  }
   if (figures.ticks > 0) {
     const double cpuUs = (spentAfter.cpuNanoseconds - spentBefore.cpuNanoseconds) / 1000;
     figures.cpuPerTickUs = cpuUs / figures.ticks;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "followed_desktop.h"
+#include "round_trip_floor_process.h"
 #include "wake_floor.h"
 
 namespace sf::benchmark {
@@ -50,10 +51,11 @@ struct RunFigures {
   double stretchSeconds = 0;
   double ticks = 0;  // ticks (rounds) in the stretch
   double cpuPerTickUs = 0;
-  double wakeUpsPerTick = -1;  // -1 where not measured (the shell peer's tools)
-  double floorUs = 0;          // F over the same stretch
-  bool counted = true;         // the requests and round trips below were counted
-  double requestsPerTick = 0;  // the X requests of the stretch, per tick
+  double wakeUpsPerTick = -1;   // -1 where not measured (the shell peer's tools)
+  double floorUs = 0;           // F over the same stretch
+  double roundTripFloorUs = 0;  // R over the same stretch; 0 when it stopped answering
+  bool counted = true;          // the requests and round trips below were counted
+  double requestsPerTick = 0;   // the X requests of the stretch, per tick
   double roundTripsPerTick = 0;
   int mostRoundTripsInATick = 0;
   double peakResidentKiB = 0;
@@ -73,7 +75,8 @@ struct RunFigures {
 constexpr double settledRequests = 1000;
 constexpr double settleCapSeconds = 30;
 
-RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor, const Follower& follower,
-                       bool moveEveryTick, const RunLimits& limits);
+RunFigures runFollower(FollowedDesktop& desktop, const WakeFloor& floor,
+                       RoundTripFloor& roundTripFloor, const Follower& follower, bool moveEveryTick,
+                       const RunLimits& limits);
 
 }  // namespace sf::benchmark

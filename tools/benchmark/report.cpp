@@ -57,6 +57,10 @@ std::string timesFText(const RunFigures& run) {
   return run.floorUs > 0 ? fixed(timesF(run), 1) : "?";
 }
 
+std::string timesRText(const RunFigures& run) {
+  return run.roundTripFloorUs > 0 ? fixed(run.cpuPerTickUs / run.roundTripFloorUs, 1) : "?";
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) {
     return 0;
@@ -140,12 +144,25 @@ std::optional<double> ratio(const RunFigures* a, const RunFigures* b) {
   return a->cpuPerTickUs / b->cpuPerTickUs;
 }
 
-std::vector<double> floors(const Results& results) {
+std::vector<double> floors(const Results& results, double RunFigures::*floor) {
   std::vector<double> values;
   for (const auto& c : results.cases) {
     for (const auto& [name, run] : c.runs) {
-      if (run.completed && run.floorUs > 0) {
-        values.push_back(run.floorUs);
+      if (run.completed && run.*floor > 0) {
+        values.push_back(run.*floor);
+      }
+    }
+  }
+  return values;
+}
+
+// R ÷ F of each stretch that measured both.
+std::vector<double> roundTripOverWake(const Results& results) {
+  std::vector<double> values;
+  for (const auto& c : results.cases) {
+    for (const auto& [name, run] : c.runs) {
+      if (run.completed && run.floorUs > 0 && run.roundTripFloorUs > 0) {
+        values.push_back(run.roundTripFloorUs / run.floorUs);
       }
     }
   }
@@ -225,29 +242,44 @@ void writeMethod(std::ostream& out, const Results& results) {
          "CPU figures is of the same case in this run, and quoted only where each side ran at "
          "least "
       << fixed(roundsForARatio, 0) << " ticks (rounds).\n\n"
+      << "**The round-trip floor R** is what a wake-up every 0.3 s that asks the X server "
+         "anything costs on this machine: a process of its own "
+         "(`tools/benchmark/round_trip_floor.cpp`, plain libxcb), pinned with the followers, "
+         "that wakes on a 0.3 s grid of its own and makes one round trip (GetInputFocus) to the "
+         "desktop's server each time, its CPU time from the scheduler over the same stretch as "
+         "each run. A follower that reads the server afresh at every tick pays at least R before "
+         "it reads anything; ours' CPU is also given as × R.\n\n"
       << "**This run.** " << (c.note.empty() ? "" : c.note + ". ") << c.machine
       << ". Followers and F pinned to CPU "
       << (c.cpu >= 0 ? std::to_string(c.cpu) : std::string("(none)"))
       << "; the benchmark, Xvfb and openbox on CPUs " << c.affinity
       << ". Other jobs shared the machine: load average " << c.loadBefore << " at the start, "
       << c.loadAfter << " at the end. The run took " << fixed(c.minutes, 0) << " minutes.";
-  const auto values = floors(results);
-  if (!values.empty()) {
-    out << " F: median " << fixed(median(values), 1) << " µs, from "
-        << fixed(*std::min_element(values.begin(), values.end()), 1) << " to "
-        << fixed(*std::max_element(values.begin(), values.end()), 1) << " µs over " << values.size()
-        << " stretches.";
+  for (const auto& [letter, floor] :
+       {std::pair{"F", &RunFigures::floorUs}, std::pair{"R", &RunFigures::roundTripFloorUs}}) {
+    const auto values = floors(results, floor);
+    if (!values.empty()) {
+      out << " " << letter << ": median " << fixed(median(values), 1) << " µs, from "
+          << fixed(*std::min_element(values.begin(), values.end()), 1) << " to "
+          << fixed(*std::max_element(values.begin(), values.end()), 1) << " µs over "
+          << values.size() << " stretches.";
+    }
+  }
+  if (const auto ratios = roundTripOverWake(results); !ratios.empty()) {
+    out << " R ÷ F of the same stretch: median " << fixed(median(ratios), 2) << ", from "
+        << fixed(*std::min_element(ratios.begin(), ratios.end()), 2) << " to "
+        << fixed(*std::max_element(ratios.begin(), ratios.end()), 2) << ".";
   }
   out << "\n\n";
 }
 
 void writeOurs(std::ostream& out, const Results& results) {
   out << "## settings-follower\n\n"
-      << "| other windows | case | build | CPU per tick (µs) | × F | wake-ups per tick | "
+      << "| other windows | case | build | CPU per tick (µs) | × F | × R | wake-ups per tick | "
          "requests per tick | round trips per tick, mean / most | private, peak (MiB) | peak "
          "RSS (MiB) | ready / first line / first placement (ms) | move shown after, median / "
          "worst (ms) |\n"
-      << "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|:---|\n";
+      << "|---:|:---|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---|\n";
   for (const auto& c : results.cases) {
     for (const auto& name : results.ours) {
       const auto* ours = c.run(name);
@@ -255,10 +287,11 @@ void writeOurs(std::ostream& out, const Results& results) {
         continue;
       }
       out << "| " << c.windows << " | " << caseName(c) << " | " << name << " | "
-          << figure(ours->cpuPerTickUs) << " | " << timesFText(*ours) << " | "
-          << figure(ours->wakeUpsPerTick) << " | " << countedFigure(*ours, ours->requestsPerTick)
-          << " | " << roundTrips(*ours) << " | " << mib(ours->peakPrivateKiB) << " | "
-          << mib(ours->peakResidentKiB) << " | " << startTimes(*ours) << " | " << moveShown(*ours)
+          << figure(ours->cpuPerTickUs) << " | " << timesFText(*ours) << " | " << timesRText(*ours)
+          << " | " << figure(ours->wakeUpsPerTick) << " | "
+          << countedFigure(*ours, ours->requestsPerTick) << " | " << roundTrips(*ours) << " | "
+          << mib(ours->peakPrivateKiB) << " | " << mib(ours->peakResidentKiB) << " | "
+          << startTimes(*ours) << " | " << moveShown(*ours)
           << (ours->settled ? "" : "; its requests never settled")
           << (ours->endedWhenAsked ? "" : "; killed: did not end within a minute of \"close\"")
           << " |\n";
