@@ -62,9 +62,6 @@ void Connection::initialise() {
     return;
   }
   root_ = screens.data->root;
-  // Sent before anything is read, so that no change of a root property after it goes unsaid.
-  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
 
   // First batch: every EWMH atom and the RandR extension's presence.
   xcb_intern_atom_cookie_t* atomCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);

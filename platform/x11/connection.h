@@ -17,8 +17,8 @@ namespace sf::platform::x11 {
 // Requests go in batches, each ended by a marker (endBatch()): once the marker's answer has
 // been read, the replies of the batch are in memory, so the plain xcb_*_reply() calls return
 // at once and never block. Every request is sent checked, so a failed one answers in its own
-// reply slot and nothing piles up among the events (only the root's property changes are
-// selected, for the reader to know when the root's lists changed).
+// reply slot and nothing piles up among the events (the reader selects only the root's
+// property changes, to know when the root's lists changed).
 //
 // No call waits on the server beyond its deadline: a write never meets a full socket, because
 // at most one batch is outstanding (the server has read every earlier request once it answered

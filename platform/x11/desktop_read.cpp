@@ -294,6 +294,7 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   }
   forgetUnlisted(read);
   read.followedClients = derive(read, followed, everyWindow).followedClients;
+  lookedOnce_ = true;
   return connection_.usable() ? Outcome::complete : Outcome::broken;
 }
 
@@ -332,6 +333,17 @@ void DesktopReader::addRootReads(Batch& batch) {
       {workAreas, a._NET_WORKAREA, XCB_ATOM_CARDINAL, maxPropertyValues},
       {windowManagerCheck, a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1},
   };
+  // The root's property changes are selected by the second look's batch, not the first's: the
+  // server takes long over the selection on a crowded desktop (120 ms at 20,000 windows), and
+  // the first look gives the first line. The lists are read at every look until then, and by
+  // the batch that selects them again, after the selection: no change of them goes unheard of.
+  if (!hearsRootChanges_ && lookedOnce_) {
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
+    batch.bytes += sizeof(xcb_change_window_attributes_request_t) + sizeof events;
+    hearsRootChanges_ = true;
+    clientListChanged_ = stackingListChanged_ = true;
+  }
   for (const auto& row : rows) {
     if (row.property == clientList || row.property == stackingList) {
       continue;
@@ -339,10 +351,10 @@ void DesktopReader::addRootReads(Batch& batch) {
     batch.root[row.property] =
         batch.track(xcb_get_property(c, 0, root, row.atom, row.type, 0, row.values), propertyBytes);
   }
-  if (clientListChanged_) {
+  if (clientListChanged_ || !hearsRootChanges_) {
     addListRead(batch, clientList);
   }
-  if (stackingListChanged_) {
+  if (stackingListChanged_ || !hearsRootChanges_) {
     addListRead(batch, stackingList);
   }
   if (connection_.hasMonitors()) {

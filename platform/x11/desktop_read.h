@@ -82,7 +82,7 @@ std::optional<ProcessId> processId(std::optional<std::uint32_t> value);
 //
 // A look reads, in one batch, the root's active window, current desktop, work areas and
 // window-manager check, the RandR monitors and the root's size, the windows the last look read
-// whole, and those of the root's lists that changed since they were last read: the connection
+// whole, and those of the root's lists that changed since they were last read: the reader
 // selects the root's property changes, and only those, so the server says when a list changed
 // (an event that comes with a batch's answer, for a list the batch did not read, has it read
 // before the look ends). A list of 20,000 windows is 80 KB an answer, most of what a look would
@@ -174,6 +174,8 @@ class DesktopReader {
   // The server said the list changed since it was last asked for (so far: never asked for).
   bool clientListChanged_ = true;
   bool stackingListChanged_ = true;
+  bool hearsRootChanges_ = false;  // the root's property changes are selected
+  bool lookedOnce_ = false;        // a look completed
   std::optional<Clock::time_point> unlistedSince_;
   std::unique_ptr<Memo> memo_;
 };

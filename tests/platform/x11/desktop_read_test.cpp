@@ -133,6 +133,7 @@ TEST(X11DesktopRead, AQuietLookSendsTheSameWhateverElseIsListed) {
       s.look();
     }
     ASSERT_TRUE(allRead());
+    s.look();  // from the second look on, the server says when a list changed
     const std::uint64_t sent = s.look();
     quiet = quiet.value_or(sent);
     EXPECT_EQ(sent, *quiet);
