@@ -60,12 +60,14 @@ class ReadSession {
     x().setProperty32(x().root(), "_NET_ACTIVE_WINDOW", "WINDOW", {settings_});
   }
 
-  // A look following Settings; the bytes it sent (received(): the bytes it read).
-  std::uint64_t look(Outcome expected = Outcome::complete) {
+  // A look following Settings; the bytes it sent (received(): the bytes it read). Without the
+  // last look to answer from, it waits for the server up to the reply deadline.
+  std::uint64_t look(Outcome expected = Outcome::complete, bool withLast = true) {
     const std::uint64_t before = sent();
     const std::uint64_t readBefore = xcb_total_read(connection_->get());
     DesktopRead read;
-    EXPECT_EQ(reader_->look(settingsClass, false, last_ ? &*last_ : nullptr, read), expected);
+    const DesktopRead* last = withLast && last_ ? &*last_ : nullptr;
+    EXPECT_EQ(reader_->look(settingsClass, false, last, read), expected);
     if (expected == Outcome::complete) {
       last_ = std::move(read);
     }
@@ -167,12 +169,12 @@ TEST(X11DesktopRead, AListThatChangedIsReadAgainBeforeTheLookAnswers) {
       s.look();
     } else {
       // Grabbed, the server takes no other client's requests: the look's batch waits in it
-      // while the test changes the lists.
+      // while the test changes the lists (for up to the reply deadline).
       XClient grabber(s.session().session().display());
       xcb_grab_server(grabber.get());
       grabber.sync();
       const std::uint64_t before = s.sent();
-      std::jthread look([&] { s.look(); });
+      std::jthread look([&] { s.look(Outcome::complete, false); });
       ASSERT_TRUE(waitUntil([&] { return s.sent() > before; }));
       xcb_change_property(grabber.get(), XCB_PROP_MODE_REPLACE, s.x().root(),
                           grabber.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2,
