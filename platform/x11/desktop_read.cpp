@@ -27,6 +27,7 @@ constexpr std::chrono::milliseconds moreListingsBudget{20};
 // over in well under a second.
 constexpr std::chrono::seconds handOverLimit{5};
 
+// The root's two lists come first: they index DesktopReader::listChanged_ too.
 enum RootProperty : std::uint8_t {
   clientList,
   stackingList,
@@ -44,6 +45,8 @@ constexpr std::size_t detailBytes =
     listingBytes + 3 * propertyBytes + sizeof(xcb_get_geometry_request_t) +
     sizeof(xcb_get_window_attributes_request_t) + sizeof(xcb_translate_coordinates_request_t);
 constexpr std::size_t markerBytes = sizeof(xcb_get_input_focus_request_t);
+
+constexpr RootProperty rootLists[] = {clientList, stackingList};
 
 // One of the root's lists as last read, so that a list read again unchanged is not decoded
 // again and its decoded form is shared.
@@ -181,7 +184,7 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
           xcb_discard_reply(c, sequence);
         }
         outstanding_.reset();
-        clientListChanged_ = stackingListChanged_ = true;  // what it read of them is dropped
+        listChanged_.fill(true);  // what it read of them is dropped
         slow = true;
         break;
     }
@@ -200,8 +203,10 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
   read.stackingList = memo_->stackingList.windows;
   Batch first;
   addRootReads(first);
-  bool clientListRead = first.root[clientList].has_value();
-  bool stackingListRead = first.root[stackingList].has_value();
+  std::array<bool, 2> listRead{};
+  for (const RootProperty list : rootLists) {
+    listRead[list] = first.root[list].has_value();
+  }
   if (last != nullptr) {
     for (const auto& [id, details] : last->details) {
       if (!addDetailRead(first, id)) {
@@ -225,13 +230,11 @@ DesktopReader::Outcome DesktopReader::look(std::string_view followed, bool every
     // A list that changed before this look's batch was answered, and that the batch did not
     // read, would be older than the rest of the look. (One that it read and that changed again
     // is read by the next look.)
-    if (clientListChanged_ && !clientListRead) {
-      addListRead(more, clientList);
-      clientListRead = true;
-    }
-    if (stackingListChanged_ && !stackingListRead) {
-      addListRead(more, stackingList);
-      stackingListRead = true;
+    for (const RootProperty list : rootLists) {
+      if (listChanged_[list] && !listRead[list]) {
+        addListRead(more, list);
+        listRead[list] = true;
+      }
     }
     if (stackingTailFrom_) {
       more.stackingTail = more.track(
@@ -326,8 +329,6 @@ void DesktopReader::addRootReads(Batch& batch) {
     xcb_atom_t type;
     std::uint32_t values;  // how many are asked for
   } rows[] = {
-      {clientList, a._NET_CLIENT_LIST, XCB_ATOM_WINDOW, maxListedWindows},
-      {stackingList, a._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, maxListedWindows},
       {activeWindow, a._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1},
       {currentDesktop, a._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 1},
       {workAreas, a._NET_WORKAREA, XCB_ATOM_CARDINAL, maxPropertyValues},
@@ -342,20 +343,16 @@ void DesktopReader::addRootReads(Batch& batch) {
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
     batch.bytes += sizeof(xcb_change_window_attributes_request_t) + sizeof events;
     hearsRootChanges_ = true;
-    clientListChanged_ = stackingListChanged_ = true;
+    listChanged_.fill(true);
+  }
+  for (const RootProperty list : rootLists) {
+    if (listChanged_[list] || !hearsRootChanges_) {
+      addListRead(batch, list);
+    }
   }
   for (const auto& row : rows) {
-    if (row.property == clientList || row.property == stackingList) {
-      continue;
-    }
     batch.root[row.property] =
         batch.track(xcb_get_property(c, 0, root, row.atom, row.type, 0, row.values), propertyBytes);
-  }
-  if (clientListChanged_ || !hearsRootChanges_) {
-    addListRead(batch, clientList);
-  }
-  if (stackingListChanged_ || !hearsRootChanges_) {
-    addListRead(batch, stackingList);
   }
   if (connection_.hasMonitors()) {
     batch.monitors =
@@ -365,26 +362,27 @@ void DesktopReader::addRootReads(Batch& batch) {
 }
 
 void DesktopReader::addListRead(Batch& batch, std::uint8_t list) {
-  const auto& a = connection_.atoms();
-  const bool clients = list == clientList;
   batch.root[list] =
-      batch.track(xcb_get_property(connection_.get(), 0, connection_.root(),
-                                   clients ? a._NET_CLIENT_LIST : a._NET_CLIENT_LIST_STACKING,
+      batch.track(xcb_get_property(connection_.get(), 0, connection_.root(), listAtom(list),
                                    XCB_ATOM_WINDOW, 0, maxListedWindows),
                   propertyBytes);
-  (clients ? clientListChanged_ : stackingListChanged_) = false;
+  listChanged_[list] = false;
+}
+
+xcb_atom_t DesktopReader::listAtom(std::uint8_t list) const {
+  const auto& a = connection_.atoms();
+  return list == clientList ? a._NET_CLIENT_LIST : a._NET_CLIENT_LIST_STACKING;
 }
 
 void DesktopReader::takeEvents(bool readSocket) {
   xcb_connection_t* c = connection_.get();
-  const auto& a = connection_.atoms();
   xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c);
   for (; event != nullptr; event = xcb_poll_for_queued_event(c)) {
     if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
       const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-      if (change->window == connection_.root()) {
-        clientListChanged_ = clientListChanged_ || change->atom == a._NET_CLIENT_LIST;
-        stackingListChanged_ = stackingListChanged_ || change->atom == a._NET_CLIENT_LIST_STACKING;
+      for (const RootProperty list : rootLists) {
+        listChanged_[list] = listChanged_[list] || (change->window == connection_.root() &&
+                                                    change->atom == listAtom(list));
       }
     }
     std::free(event);

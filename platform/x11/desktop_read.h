@@ -155,7 +155,9 @@ class DesktopReader {
   Outcome settle(Batch& batch, Clock::time_point deadline, DesktopRead& read);
   void take(Batch& batch, DesktopRead& read);
   void addRootReads(Batch& batch);
+  // `list`: the client list (0) or the stacking list (1).
   void addListRead(Batch& batch, std::uint8_t list);
+  xcb_atom_t listAtom(std::uint8_t list) const;
   // Takes the events that came (only the root's property changes are selected) and notes which
   // of the root's lists changed; `readSocket`: reads what waits in the socket first.
   void takeEvents(bool readSocket);
@@ -171,9 +173,9 @@ class DesktopReader {
   std::unordered_map<xcb_window_t, Listing> listings_;
   std::uint64_t listingsChanged_ = 0;  // counts the changes of listings_
   std::optional<std::uint32_t> stackingTailFrom_;
-  // The server said the list changed since it was last asked for (so far: never asked for).
-  bool clientListChanged_ = true;
-  bool stackingListChanged_ = true;
+  // The client list, then the stacking list: the server said it changed since it was last
+  // asked for (so far: never asked for).
+  std::array<bool, 2> listChanged_{true, true};
   bool hearsRootChanges_ = false;  // the root's property changes are selected
   bool lookedOnce_ = false;        // a look completed
   std::optional<Clock::time_point> unlistedSince_;
